@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the tools need (skipped when all are present).
+# Runs as root, or through sudo for a normal user.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache
+    juce-modules-source            # JUCE 7.0.5 with its CMake package, LV2 and VST3 SDKs
+    libgtest-dev libbenchmark-dev  # tests and benchmarks
+    lilv-utils lv2-dev             # lv2info and LV2's core vocabulary for the bundle checks
+    xvfb xauth                     # editor and Standalone checks without a display
+    fonts-manrope                  # the editor's embedded label font
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,198 @@
+#include "HostedPlugin.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+using hosttest::Format;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+};
+
+const ParameterRow publishedParameters[] = {
+    { "verbAlgo", "Algorithm", 0, 20, 1 },           { "focusStrength", "Strength", 0, 100, 0 },
+    { "focusRecovery", "Recovery", 10, 1200, 150 },  { "preDelay", "PreDelay", 0, 250, 0 },
+    { "decay", "Decay", 0.1f, 6, 1.5f },             { "diffusion", "Diffuse", 0, 100, 60 },
+    { "colorAir", "Air", 0, 100, 0 },                { "colorWarmth", "Warmth", 0, 100, 0 },
+    { "roomSize", "Space Size", 0, 100, 50 },        { "width", "Space Width", 0, 100, 100 },
+    { "dampingHiFreq", "Freq", 1000, 20000, 6000 },  { "dampingHiMult", "Mult", 0, 1, 0.5f },
+    { "dampingLoFreq", "Freq", 20, 1000, 200 },      { "dampingLoMult", "Mult", 0, 1, 0.3f },
+    { "modRate", "Rate", 0.02f, 5, 0.2f },           { "modDepth", "Depth", 0, 100, 40 },
+    { "eqHiCut", "HiCut", 1000, 20000, 12000 },      { "eqLoCut", "LoCut", 20, 1000, 100 },
+    { "earlySend", "ER Send", 0, 1, 0.7f },          { "earlyLvl", "ER Lvl", 0, 1, 0.7f },
+    { "lateLvl", "Late Lvl", 0, 1, 0.9f },           { "inHiCut", "In Hi-Cut", 1000, 20000, 20000 },
+    { "inLoCut", "In Lo-Cut", 20, 1000, 20 },        { "inputGain", "IN", -24, 24, 0 },
+    { "mix", "MIX", 0, 100, 100 },                   { "outputGain", "OUT", -24, 24, 0 },
+    { "pageNum", "Page", 0, 1, 0 },
+};
+
+// Choice parameters show their entry names; these are the texts at both ends and at the default.
+struct ChoiceTexts { const char* id; const char* first; const char* last; const char* byDefault; };
+const ChoiceTexts choiceParameters[] = {
+    { "verbAlgo", "Classic Room S", "Vocal Room L", "Classic Room M" },
+    { "pageNum", "Front", "Advanced", "Front" },
+};
+
+bool isChoice (const char* id)
+{
+    for (const auto& c : choiceParameters)
+        if (juce::String (c.id) == id)
+            return true;
+    return false;
+}
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = hosttest::loadBuiltPlugin (GetParam(), description, sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    void prepare()
+    {
+        plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Hosted LV2 parameters are reported by URI (sorted, after a bypass); VST3 ones by host index.
+    juce::AudioProcessorParameter* find (const char* id)
+    {
+        if (GetParam() == Format::lv2)
+            return hosttest::findParameterById (*plugin, id);
+        for (int i = 0; i < (int) std::size (publishedParameters); ++i)
+            if (juce::String (publishedParameters[i].id) == id && i < plugin->getParameters().size())
+                return plugin->getParameters()[i];
+        return nullptr;
+    }
+
+    juce::AudioProcessorParameter& parameter (const char* id)
+    {
+        auto* p = find (id);
+        if (p == nullptr)
+            throw std::runtime_error (std::string ("no hosted parameter ") + id);
+        return *p;
+    }
+
+    // Hosted LV2 plug-ins receive parameter changes and publish restored values inside a block.
+    void settle()
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+    }
+
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P (HostedPlugin, IsFoundWithItsIdentityAndStereoBuses)
+{
+    EXPECT_EQ (description.name, "Auralith Reverb");
+    EXPECT_EQ (description.manufacturerName, "Orvane");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    if (GetParam() == Format::vst3)
+    {
+        // JUCE's LV2 host reports neither a version nor a category.
+        EXPECT_EQ (description.version, "1.3.0");
+        EXPECT_TRUE (description.category.contains ("Reverb")) << description.category;
+    }
+}
+
+TEST_P (HostedPlugin, PublishesAllParametersWithNamesRangesAndDefaults)
+{
+    int found = 0;
+    for (const auto& row : publishedParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto* p = find (row.id);
+        ASSERT_NE (p, nullptr);
+        ++found;
+        EXPECT_EQ (p->getName (100), row.name);
+
+        if (isChoice (row.id))
+            continue;
+        EXPECT_NEAR (p->getText (0.0f, 100).getFloatValue(), row.minimum, 1e-3f);
+        EXPECT_NEAR (p->getText (1.0f, 100).getFloatValue(), row.maximum, 1e-3f);
+        EXPECT_NEAR (p->getText (p->getDefaultValue(), 100).getFloatValue(), row.defaultValue, 1e-3f);
+    }
+    EXPECT_EQ (found, 27);
+
+    // JUCE 7.0.5's LV2 wrapper writes the scale points of choice parameters as normalised values
+    // while their range is the index range, so a host cannot name LV2 choice entries reliably.
+    if (GetParam() == Format::lv2)
+        return;
+
+    for (const auto& c : choiceParameters)
+    {
+        SCOPED_TRACE (c.id);
+        auto& p = parameter (c.id);
+        EXPECT_EQ (p.getText (0.0f, 100), c.first);
+        EXPECT_EQ (p.getText (1.0f, 100), c.last);
+        EXPECT_EQ (p.getText (p.getDefaultValue(), 100), c.byDefault);
+    }
+}
+
+TEST_P (HostedPlugin, PassesTheInputThroughAtMixZero)
+{
+    prepare();
+    hosttest::setParameterValue (parameter ("mix"), 0.0f);
+    settle();
+
+    juce::AudioBuffer<float> audio (2, 8 * blockSize);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, random.nextFloat() - 0.5f);
+    const juce::AudioBuffer<float> input (audio);
+
+    hosttest::processInBlocks (*plugin, audio, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (audio.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
+
+TEST_P (HostedPlugin, RestoresItsSavedState)
+{
+    prepare();
+    struct Edit { const char* id; float value; };
+    const Edit edits[] = { { "mix", 37.0f }, { "outputGain", -6.5f }, { "focusStrength", 42.0f }, { "pageNum", 1.0f } };
+    for (const auto& e : edits)
+        hosttest::setParameterValue (parameter (e.id), e.value);
+    settle();
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    for (const auto& e : edits)
+        hosttest::setParameterValue (parameter (e.id), 0.0f);
+    settle();
+    for (const auto& e : edits)
+        ASSERT_NEAR (hosttest::parameterValue (parameter (e.id)), 0.0f, 1e-3f) << e.id;
+
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+
+    for (const auto& e : edits)
+        EXPECT_NEAR (hosttest::parameterValue (parameter (e.id)), e.value, 1e-3f) << e.id;
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPlugin, testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& testInfo) { return std::string (hosttest::formatName (testInfo.param)); });
+} // namespace
