@@ -1,0 +1,39 @@
+#include "fv3/allpass_f.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+namespace fv3 {
+
+void allpass_f::processBlock(float* x, std::int64_t count) noexcept
+{
+    const float g = feedback;
+    line.walk(count, [x, g](float* slot, std::int64_t done, std::int64_t length) {
+        float* const in = x + done;
+        for (std::int64_t i = 0; i < length; ++i) {
+            const float b = slot[i];
+            const float t = in[i] + g * b;
+            slot[i] = t;
+            in[i] = flush(b - g * t);
+        }
+    });
+}
+
+void allpass_f::setsize(std::int64_t n)
+{
+    if (n < 1) return;
+    const float g = feedback;
+    try {
+        // With zero input each pending sample b leaves as b − g·(g·b), flushed.
+        line.resizeCarrying(n, [g](float b) {
+            const float t = 0.0f + g * b;
+            return flush(b - g * t);
+        });
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "allpass::setsize(%" PRId64 ") bad_alloc\n", n);
+        throw;
+    }
+}
+
+} // namespace fv3

@@ -1,0 +1,62 @@
+// Damped comb filter; the late reverb also uses its buffer as a feed-forward delay.
+#pragma once
+
+#include "fv3/utils.h"
+
+namespace fv3 {
+
+class comb_f
+{
+public:
+    /** Damped comb: out = read (flushed); the one-pole damping state weighs it in; x plus the
+        damped state times the feedback is stored. Requires storage. */
+    float process(float x) noexcept
+    {
+        float* const slot = line.buffer.get() + line.index;
+        const float out = flush(*slot);
+        lowpassState = out * inputWeight + lowpassState * stateWeight;
+        *slot = x + lowpassState * feedback;
+        line.index = line.next(line.index);
+        return out;
+    }
+
+    /** Feed-forward use: outputs the sample stored size samples ago and stores x. Requires storage. */
+    float processForward(float x) noexcept
+    {
+        float* const slot = line.buffer.get() + line.index;
+        const float out = *slot;
+        *slot = x;
+        line.index = line.next(line.index);
+        return out;
+    }
+
+    /** Resizes to n samples; the pending content leaves through the comb (flushed). Sizes below 1 are ignored. */
+    void setsize(std::int64_t n);
+
+    /** Zeroes the buffer and the damping state; index 0. */
+    void mute() noexcept
+    {
+        line.clear();
+        lowpassState = 0.0f;
+    }
+
+    void setfeedback(float v) noexcept { feedback = v; }
+    float getfeedback() const noexcept { return feedback; }
+    /** Damping d: the previous state is weighted by d and the new sample by 1 − d. */
+    void setdamp(float d) noexcept
+    {
+        stateWeight = d;
+        inputWeight = 1.0f - d;
+    }
+    float getdamp() const noexcept { return stateWeight; }
+    std::int64_t getsize() const noexcept { return line.size; }
+
+private:
+    ring line;
+    float feedback = 0.0f;
+    float lowpassState = 0.0f;
+    float stateWeight = 0.0f;
+    float inputWeight = 0.0f;
+};
+
+} // namespace fv3

@@ -1,0 +1,94 @@
+#include "fv3/filters.h"
+
+#include <cmath>
+
+namespace fv3 {
+
+namespace {
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr float piFloat = 3.14159265358979323846f;
+
+/** The cookbook's angular frequency, computed in double and rounded to float. */
+float angularFrequency(float freq, float rate)
+{
+    return static_cast<float>(twoPi * static_cast<double>(freq) / static_cast<double>(rate));
+}
+
+/** Cookbook alpha in bandwidth form: sin w0 · sinh(ln 2 / 2 · bw · w0 / sin w0), the rest in double.
+    At w0 = 0 its limit, 0, is used. */
+double bandwidthAlpha(float w0, float sinW0, float bw)
+{
+    if (sinW0 == 0.0f) return 0.0;
+    const double ln2Half = std::log(2.0) / 2.0;
+    return static_cast<double>(sinW0) * std::sinh(ln2Half * bw * w0 / sinW0);
+}
+
+/** tan(π · freq / rate) with π and the product in float. */
+float bilinearWarp(float freq, float rate)
+{
+    return std::tan(piFloat * freq / rate);
+}
+
+} // namespace
+
+void biquad_f::setCoefficients(double nb0, double nb1, double nb2, double na1, double na2) noexcept
+{
+    const float c[5] = {static_cast<float>(nb0), static_cast<float>(nb1), static_cast<float>(nb2),
+                        static_cast<float>(na1), static_cast<float>(na2)};
+    for (float v : c)
+        if (!std::isfinite(v)) {
+            b0 = 1.0f;
+            b1 = b2 = a1 = a2 = 0.0f;
+            return;
+        }
+    b0 = c[0];
+    b1 = c[1];
+    b2 = c[2];
+    a1 = c[3];
+    a2 = c[4];
+}
+
+void biquad_f::setLPF_RBJ(float freq, float bw, float rate) noexcept
+{
+    const float w0 = angularFrequency(freq, rate);
+    const float sinW0 = std::sin(w0), cosW0 = std::cos(w0);
+    const double alpha = bandwidthAlpha(w0, sinW0, bw);
+    const double k = static_cast<float>(1.0 / (1.0 + alpha));
+    const double c = cosW0;
+    setCoefficients((1.0 - c) / 2.0 * k, (1.0 - c) * k, (1.0 - c) / 2.0 * k, -2.0 * c * k, (1.0 - alpha) * k);
+}
+
+void biquad_f::setAPF_RBJ(float freq, float bw, float rate) noexcept
+{
+    const float w0 = angularFrequency(freq, rate);
+    const float sinW0 = std::sin(w0), cosW0 = std::cos(w0);
+    const double alpha = bandwidthAlpha(w0, sinW0, bw);
+    const double k = static_cast<float>(1.0 / (1.0 + alpha));
+    const double c = cosW0;
+    setCoefficients((1.0 - alpha) * k, -2.0 * c * k, (1.0 + alpha) * k, -2.0 * c * k, (1.0 - alpha) * k);
+}
+
+void firstorder_f::setLPF(float freq, float rate) noexcept
+{
+    const float t = bilinearWarp(freq, rate);
+    a = (1.0f - t) / (1.0f + t);
+    b0 = b1 = t / (1.0f + t);
+}
+
+void firstorder_f::setHPF(float freq, float rate) noexcept
+{
+    const float t = bilinearWarp(freq, rate);
+    a = (1.0f - t) / (1.0f + t);
+    b0 = 1.0f / (1.0f + t);
+    b1 = -1.0f / (1.0f + t);
+}
+
+void dcblock_f::setCutoff(float freq, float rate) noexcept
+{
+    const double w = twoPi * static_cast<double>(freq / rate);
+    const double sqrt3 = std::sqrt(3.0);
+    r = static_cast<float>((sqrt3 - 2.0 * std::sin(w)) / (std::sin(w) + sqrt3 * std::cos(w)));
+}
+
+} // namespace fv3

@@ -1,0 +1,86 @@
+// The small recursive filters of the engines: biquad, first-order section and DC blocker.
+#pragma once
+
+#include "fv3/utils.h"
+
+namespace fv3 {
+
+/** Direct-form biquad: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, flushed. */
+class biquad_f
+{
+public:
+    float process(float x) noexcept
+    {
+        const float y = flush(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+    /** Clears the two past inputs and outputs. */
+    void mute() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
+    /** Audio EQ Cookbook low-pass at freq Hz, bandwidth bw octaves, for the given rate. */
+    void setLPF_RBJ(float freq, float bw, float rate) noexcept;
+    /** Audio EQ Cookbook allpass at freq Hz, bandwidth bw octaves, for the given rate. */
+    void setAPF_RBJ(float freq, float bw, float rate) noexcept;
+
+    float a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+
+private:
+    /** Stores the coefficients, or a pass-through when the design has no finite result (next to Nyquist). */
+    void setCoefficients(double nb0, double nb1, double nb2, double na1, double na2) noexcept;
+
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+};
+
+/** First-order section: y = b0·x + s (flushed), then s = a·y + b1·x (flushed). */
+class firstorder_f
+{
+public:
+    float process(float x) noexcept
+    {
+        const float y = flush(b0 * x + s);
+        s = flush(a * y + b1 * x);
+        return y;
+    }
+
+    void mute() noexcept { s = 0.0f; }
+
+    /** Bilinear low-pass: t = tan(π·f/rate) in float; a = (1 − t)/(1 + t), b0 = b1 = t/(1 + t). */
+    void setLPF(float freq, float rate) noexcept;
+    /** Bilinear high-pass: a = (1 − t)/(1 + t), b0 = 1/(1 + t), b1 = −1/(1 + t). */
+    void setHPF(float freq, float rate) noexcept;
+
+    float a = 0.0f, b0 = 0.0f, b1 = 0.0f;
+
+private:
+    float s = 0.0f;
+};
+
+/** DC blocker y = x − x1 + r·y1; the state keeps the unflushed output, the flushed output goes on. */
+class dcblock_f
+{
+public:
+    float process(float x) noexcept
+    {
+        const float y = x - x1 + r * y1;
+        x1 = x;
+        y1 = y;
+        return flush(y);
+    }
+
+    void mute() noexcept { x1 = y1 = 0.0f; }
+
+    /** r = (√3 − 2 sin w) / (sin w + √3 cos w), w = 2π · (freq / rate), the ratio in float, the rest in double. */
+    void setCutoff(float freq, float rate) noexcept;
+
+    float r = 0.0f;
+
+private:
+    float x1 = 0.0f, y1 = 0.0f;
+};
+
+} // namespace fv3

@@ -1,0 +1,98 @@
+// Modulated late reverb: the tank of progenitor_f fed through ten modulated allpasses per channel and a
+// cross-feed of four allpasses per channel, with fractal noise jittering the modulation and the
+// allpass feedback, an allpass before each bass filter and an output of thirty taps.
+#pragma once
+
+#include "fv3/allpass_f.h"
+#include "fv3/allpassm_f.h"
+#include "fv3/progenitor_f.h"
+#include "fv3/slot_f.h"
+
+#include <cstdint>
+
+namespace fv3 {
+
+class progenitor2_f : public progenitor_f
+{
+public:
+    progenitor2_f();
+    ~progenitor2_f() override;
+
+    /** The core's sizing plus the input and cross-feed allpasses, the extra taps and the bass allpasses. */
+    void setFsFactors() override;
+    /** Clears everything of the core plus the bass allpasses, the noise (regenerated at the next sample)
+        and the input and cross-feed allpasses. */
+    void mute() override;
+    /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
+    void processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
+
+    /** Feedback magnitude of the twenty input allpasses (stored negated in them). */
+    void setidiffusion1(float v);
+    float getidiffusion1() const noexcept { return idiffusion1; }
+    /** Noise added to the tank LFO before its depth. */
+    void setlfojitter(float v) noexcept { lfojitter = v; }
+    float getlfojitter() const noexcept { return lfojitter; }
+    /** Noise added to the feedback of every modulated allpass. */
+    void setfeedbackjitter(float v) noexcept { feedbackjitter = v; }
+    float getfeedbackjitter() const noexcept { return feedbackjitter; }
+    /** Feedback of the eight cross-feed allpasses. */
+    void setcrossdiffusion(float v);
+    float getcrossdiffusion() const noexcept { return crossdiffusion; }
+    /** Gain of the cross-feed from each channel into the other. */
+    void setcrossmix(float v) noexcept { crossmix = v; }
+    float getcrossmix() const noexcept { return crossmix; }
+    /** Frequency (Hz) and bandwidth (octaves) of the allpasses before the bass filters. */
+    void setbassallpass(float freq, float bandwidth);
+    float getbassallpassfreq() const noexcept { return bassallpassfreq; }
+    float getbassallpassbandwidth() const noexcept { return bassallpassbandwidth; }
+
+protected:
+    static constexpr int inputStages = 10;
+    static constexpr int crossStages = 4;
+
+    /** Read offsets of one modulation signal for one depth, recomputed only when the depth changes. */
+    struct modTrack
+    {
+        float depth = -1.0f;
+        modpoint points[blockSize];
+    };
+
+    /** The offsets of sign · tankMod for the given depth over n samples. */
+    const modpoint* offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept;
+    /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
+    void fillNoise(std::int64_t n) noexcept;
+    /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
+    void regenerateNoise() noexcept;
+    /** Uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
+    std::int64_t nextRandom() noexcept;
+    /** Limits the extra taps to the buffers they read. */
+    void fitOwnTaps() noexcept;
+
+    float idiffusion1 = 0.78f;
+    float lfojitter = 0.09f;
+    float feedbackjitter = 0.06f;
+    float crossdiffusion = 0.78f;
+    float crossmix = 0.4f;
+    float bassallpassfreq = 150.0f;
+    float bassallpassbandwidth = 4.0f;
+    biquad_f bassAllpassL, bassAllpassR;
+    float noiseroughness = 0.5f;
+    std::int64_t noiselength = 32768;
+    std::int64_t noisecounter = 0;
+    slot_f noisetable;
+    allpassm_f inputL[inputStages], inputR[inputStages];
+    allpass_f crossL[crossStages], crossR[crossStages];
+    std::int64_t tap12 = 0, tap13 = 0, tap14 = 0, tap15 = 0, tap16 = 0, tap17 = 0, tap18 = 0, tap19 = 0, tap20 = 0,
+                 tap21 = 0, tap22 = 0, tap23 = 0, tap24 = 0, tap25 = 0, tap26 = 0, tap27 = 0, tap28 = 0, tap29 = 0,
+                 tap30 = 0;
+
+    std::uint64_t randomState = 0;
+
+    // Per-pass work arrays.
+    float noise[blockSize] = {};
+    float jitter[blockSize] = {};                               // noise × feedbackjitter
+    float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
+    modTrack plusTrack, minusTrack;
+};
+
+} // namespace fv3

@@ -1,0 +1,320 @@
+#include "fv3/progenitor_f.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace fv3 {
+
+namespace {
+
+/** Base rate of every tank length. */
+constexpr float baseRate = 34125.0f;
+
+// Tank lengths in samples at the base rate.
+constexpr std::int64_t modL1Length = 239, modL2Length = 392, modR1Length = 205, modR2Length = 329;
+constexpr std::int64_t modDepth = 32;
+constexpr std::int64_t nestLInner = 1944, nestLOuter = 612, nestRInner = 2032, nestROuter = 368;
+constexpr std::int64_t dnestL1 = 1212, dnestLDepth = 121, dnestL2 = 816, dnestL3 = 1264;
+constexpr std::int64_t dnestR1 = 1452, dnestRDepth = 5, dnestR2 = 688, dnestR3 = 1340;
+constexpr std::int64_t delayL1Length = 2, delayL2Length = 1055, delayL3Length = 344, delayL4Length = 1572;
+constexpr std::int64_t delayR1Length = 1, delayR2Length = 1460, delayR3Length = 500, delayR4Length = 16;
+
+// Output tap offsets at the base rate.
+constexpr std::int64_t tapOffsets[] = {276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572};
+
+/** The largest output low-pass frequency as a fraction of the rate: rate / 2.5. */
+constexpr float outputLowpassRateDivisor = 2.5f;
+
+} // namespace
+
+progenitor_f::progenitor_f()
+{
+    // Sized at the default rate from the start, so the engine processes sensibly before its first setSampleRate.
+    progenitor_f::setFsFactors();
+}
+
+progenitor_f::~progenitor_f() = default;
+
+void progenitor_f::setFsFactors()
+{
+    revbase_f::setFsFactors();
+    const float factor = getTotalFactorFs() / baseRate;
+    const float modFactor = getTotalSampleRate() / baseRate;
+    try {
+        const std::int64_t depth = p_(modDepth, modFactor);
+        modL1.setsize(p_(modL1Length, factor), depth);
+        modL2.setsize(p_(modL2Length, factor), depth);
+        modR1.setsize(p_(modR1Length, factor), depth);
+        modR2.setsize(p_(modR2Length, factor), depth);
+        nestL.setsize(p_(nestLInner, factor), p_(nestLOuter, factor));
+        nestR.setsize(p_(nestRInner, factor), p_(nestROuter, factor));
+        dnestL.setsize(p_(dnestL1, factor), p_(dnestLDepth, factor), p_(dnestL2, factor), p_(dnestL3, factor));
+        dnestR.setsize(p_(dnestR1, factor), p_(dnestRDepth, factor), p_(dnestR2, factor), p_(dnestR3, factor));
+        delayL1.setsize(p_(delayL1Length, factor));
+        delayL2.setsize(p_(delayL2Length, factor));
+        delayL3.setsize(p_(delayL3Length, factor));
+        delayL4.setsize(p_(delayL4Length, factor));
+        delayR1.setsize(p_(delayR1Length, factor));
+        delayR2.setsize(p_(delayR2Length, factor));
+        delayR3.setsize(p_(delayR3Length, factor));
+        delayR4.setsize(p_(delayR4Length, factor));
+    } catch (...) {
+        fitCoreTaps();
+        throw;
+    }
+    std::int64_t* const taps[] = {&tap1, &tap2, &tap3, &tap4, &tap5, &tap6, &tap7, &tap8, &tap9, &tap10, &tap11};
+    for (std::size_t i = 0; i < std::size(taps); ++i) *taps[i] = f_(tapOffsets[i], factor);
+    fitCoreTaps();
+    resetdecay();
+    applyDCBlock();
+    applyDiffusion();
+    applyInputLowpass();
+    applyDamping();
+    applyOutputLowpass();
+    applyTankLfo();
+    applyCombDelay();
+    applyCombLfo();
+    applyBass();
+}
+
+void progenitor_f::fitCoreTaps() noexcept
+{
+    auto fit = [](std::int64_t& tap, std::int64_t size) { tap = std::clamp<std::int64_t>(tap, 1, std::max<std::int64_t>(size, 1)); };
+    fit(tap1, delayL3.getsize());
+    fit(tap2, delayR3.getsize());
+    fit(tap3, delayR2.getsize());
+    fit(tap4, delayL3.getsize());
+    fit(tap5, delayR4.getsize());
+    fit(tap6, delayR3.getsize());
+    fit(tap7, delayL4.getsize());
+    fit(tap8, delayL3.getsize());
+    fit(tap9, delayL2.getsize());
+    fit(tap10, delayR3.getsize());
+    fit(tap11, delayL4.getsize());
+}
+
+void progenitor_f::resetdecay()
+{
+    const float a = flush(decaytime / getRSFactor());
+    const float b = flush(decaytime * decayscale / getRSFactor());
+    // Each base value is the gain for a decay time of 1 s at room-size factor 1: gain = base^(1 / a).
+    loopgain = std::pow(10.0f, std::log10(loopdecay) / a);
+    const float g1 = std::pow(10.0f, std::log10(innerdecay) / b);
+    const float g2 = std::pow(10.0f, std::log10(outerdecay) / b);
+    const float g3 = std::pow(10.0f, std::log10(secondmoddecay) / b);
+    nestL.setinnerdecay(g1);
+    nestR.setinnerdecay(g1);
+    dnestL.setdecay1(g1);
+    dnestL.setdecay2(g1);
+    dnestR.setdecay1(g1);
+    dnestR.setdecay2(g1);
+    modL1.setdecay(g2);
+    modR1.setdecay(g2);
+    nestL.setouterdecay(g2);
+    nestR.setouterdecay(g2);
+    dnestL.setdecay3(g2);
+    dnestR.setdecay3(g2);
+    modL2.setdecay(g3);
+    modR2.setdecay(g3);
+}
+
+void progenitor_f::applyDiffusion()
+{
+    modL1.setfeedback(tankdiffusion1);
+    modR1.setfeedback(tankdiffusion1);
+    modL2.setfeedback(tankdiffusion2);
+    modR2.setfeedback(tankdiffusion2);
+    nestL.setouterfeedback(tankdiffusion3);
+    nestR.setouterfeedback(tankdiffusion3);
+    dnestL.setfeedback3(tankdiffusion3);
+    dnestR.setfeedback3(tankdiffusion3);
+    nestL.setinnerfeedback(tankdiffusion4);
+    nestR.setinnerfeedback(tankdiffusion4);
+    dnestL.setfeedback1(tankdiffusion4);
+    dnestL.setfeedback2(tankdiffusion4);
+    dnestR.setfeedback1(tankdiffusion4);
+    dnestR.setfeedback2(tankdiffusion4);
+}
+
+void progenitor_f::applyDCBlock()
+{
+    const float f = limFs2(dcblockfreq);
+    dcBlockL.setCutoff(f, getTotalSampleRate());
+    dcBlockR.setCutoff(f, getTotalSampleRate());
+}
+
+void progenitor_f::applyInputLowpass()
+{
+    const float f = limFs2(inputlowpass);
+    inputLowpassL.setLPF(f, getTotalSampleRate());
+    inputLowpassR.setLPF(f, getTotalSampleRate());
+}
+
+void progenitor_f::applyDamping()
+{
+    const float f = limFs2(loopdampfreq);
+    dampL.setLPF(f, getTotalSampleRate());
+    dampR.setLPF(f, getTotalSampleRate());
+}
+
+void progenitor_f::applyOutputLowpass()
+{
+    const float rate = getTotalSampleRate();
+    const float f = limFs2(std::min(outputlowpass, rate / outputLowpassRateDivisor));
+    const float bw = std::max(outputbandwidth, 0.0f);
+    outputLowpassL.setLPF_RBJ(f, bw, rate);
+    outputLowpassR.setLPF_RBJ(f, bw, rate);
+}
+
+void progenitor_f::applyTankLfo()
+{
+    const float rate = getTotalSampleRate();
+    tankLfo.setFraction(limFs2(lfofreq) / rate);
+    tankLfoSmoother.setLPF(limFs2(lfosmoothing), rate);
+    lfodepth = clampFloat(lfodepth, 0.0f, 1.0f);
+}
+
+void progenitor_f::applyCombDelay()
+{
+    // The comb delay follows the sample rate only, not the room size.
+    const float ms = std::max(combdelay, 0.0f);
+    const std::int64_t n = p_(ms, getTotalSampleRate() * 0.001f);
+    combL.setsize(n);
+    combR.setsize(n);
+}
+
+void progenitor_f::applyCombLfo()
+{
+    const float rate = getTotalSampleRate();
+    combLfo.setFraction(limFs2(comblfofreq) / rate);
+    combLfoSmoother.setLPF(limFs2(comblfosmoothing), rate);
+    comblfodepth = clampFloat(comblfodepth, 0.0f, 1.0f);
+}
+
+void progenitor_f::applyBass()
+{
+    const float f = limFs2(bassfreq);
+    const float bw = bassbandwidth > 0.0f ? bassbandwidth : 1.0f;
+    bassL.setLPF_RBJ(f, bw, getTotalSampleRate());
+    bassR.setLPF_RBJ(f, bw, getTotalSampleRate());
+}
+
+void progenitor_f::setdecaytime(float v) { decaytime = v; resetdecay(); }
+void progenitor_f::setloopdecay(float v) { loopdecay = v; resetdecay(); }
+void progenitor_f::setinnerdecay(float v) { innerdecay = v; resetdecay(); }
+void progenitor_f::setouterdecay(float v) { outerdecay = v; resetdecay(); }
+void progenitor_f::setsecondmoddecay(float v) { secondmoddecay = v; resetdecay(); }
+void progenitor_f::setdecayscale(float v) { decayscale = v; resetdecay(); }
+void progenitor_f::settankdiffusion1(float v) { tankdiffusion1 = v; applyDiffusion(); }
+void progenitor_f::settankdiffusion2(float v) { tankdiffusion2 = v; applyDiffusion(); }
+void progenitor_f::settankdiffusion3(float v) { tankdiffusion3 = v; applyDiffusion(); }
+void progenitor_f::settankdiffusion4(float v) { tankdiffusion4 = v; applyDiffusion(); }
+void progenitor_f::setdcblockfreq(float v) { dcblockfreq = limFs2(v); applyDCBlock(); }
+void progenitor_f::setinputlowpass(float v) { inputlowpass = limFs2(v); applyInputLowpass(); }
+void progenitor_f::setloopdampfreq(float v) { loopdampfreq = limFs2(v); applyDamping(); }
+void progenitor_f::setbassfreq(float v) { bassfreq = limFs2(v); applyBass(); }
+void progenitor_f::setbassbandwidth(float v) { bassbandwidth = v > 0.0f ? v : 1.0f; applyBass(); }
+void progenitor_f::setbassgain(float v) { bassgain = v; }
+
+void progenitor_f::setoutputlowpass(float v)
+{
+    outputlowpass = limFs2(std::min(v, getTotalSampleRate() / outputLowpassRateDivisor));
+    applyOutputLowpass();
+}
+
+void progenitor_f::setoutputbandwidth(float v) { outputbandwidth = std::max(v, 0.0f); applyOutputLowpass(); }
+void progenitor_f::setlfofreq(float v) { lfofreq = limFs2(v); applyTankLfo(); }
+void progenitor_f::setlfosmoothing(float v) { lfosmoothing = limFs2(v); applyTankLfo(); }
+void progenitor_f::setlfodepth(float v) { lfodepth = clampFloat(v, 0.0f, 1.0f); }
+void progenitor_f::setcombdelay(float v) { combdelay = std::max(v, 0.0f); applyCombDelay(); }
+void progenitor_f::setcomblfofreq(float v) { comblfofreq = limFs2(v); applyCombLfo(); }
+void progenitor_f::setcomblfosmoothing(float v) { comblfosmoothing = limFs2(v); applyCombLfo(); }
+void progenitor_f::setcomblfodepth(float v) { comblfodepth = clampFloat(v, 0.0f, 1.0f); }
+
+void progenitor_f::mute()
+{
+    revbase_f::mute();
+    dcBlockL.mute();
+    dcBlockR.mute();
+    inputLowpassL.mute();
+    inputLowpassR.mute();
+    dampL.mute();
+    dampR.mute();
+    bassL.mute();
+    bassR.mute();
+    outputLowpassL.mute();
+    outputLowpassR.mute();
+    for (delay_f* d : {&delayL1, &delayL2, &delayL3, &delayL4, &delayR1, &delayR2, &delayR3, &delayR4}) d->mute();
+    modL1.mute();
+    modL2.mute();
+    modR1.mute();
+    modR2.mute();
+    nestL.mute();
+    nestR.mute();
+    dnestL.mute();
+    dnestR.mute();
+    tankLfo.mute();
+    combLfo.mute();
+    tankLfoSmoother.mute();
+    combLfoSmoother.mute();
+    combL.mute();
+    combR.mute();
+}
+
+void progenitor_f::fillCombModulation(std::int64_t n) noexcept
+{
+    combLfo.generate(combMod, n);
+    for (std::int64_t i = 0; i < n; ++i) combMod[i] = combLfoSmoother.process(combMod[i] * comblfodepth);
+}
+
+void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcept
+{
+    const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float mod = combMod[i];
+        float yL = tapOutL[i], yR = tapOutR[i];
+        yL = flush(yL + mod * combL.processForward(yL));
+        yR = flush(yR - mod * combR.processForward(yR));
+        yL = outputLowpassL.process(yL);
+        yR = outputLowpassR.process(yR);
+        const float wL = wetL.processOrPass(yL);
+        const float wR = wetR.processOrPass(yR);
+        outL[i] = flush(dryLevel * dryL.processOrPass(dryInL[i]) + ownWet * wL + otherWet * wR);
+        outR[i] = flush(dryLevel * dryR.processOrPass(dryInR[i]) + ownWet * wR + otherWet * wL);
+    }
+    if (n > 0) {
+        combL.setfeedback(combMod[n - 1]);
+        combR.setfeedback(-combMod[n - 1]);
+    }
+}
+
+void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+{
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = std::min(count - done, blockSize);
+        tankLfo.generate(tankMod, n);
+        for (std::int64_t i = 0; i < n; ++i) tankMod[i] = tankLfoSmoother.process(tankMod[i] * lfodepth);
+        fillCombModulation(n);
+        for (std::int64_t i = 0; i < n; ++i) {
+            dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
+            dryInR[i] = flush(inR[done + i]);
+            tankInL[i] = inputLowpassL.process(dcBlockL.process(dryInL[i]));
+            tankInR[i] = inputLowpassR.process(dcBlockR.process(dryInR[i]));
+        }
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float fbL = delayR4.head(), fbR = delayL4.head();
+            runTank(tankInL[i], tankInR[i], fbL, fbR, bassL.process(fbL), bassR.process(fbR), tankMod[i], 0.0f);
+            // Differences in float, weighting in double.
+            const double yL = 0.125 * delayL4.tap(tap11) + 0.938 * delayL2.tap(tap9) +
+                              0.438 * (delayL3.tap(tap8) - delayR3.tap(tap10));
+            const double yR = 0.125 * delayR4.tap(tap5) + 0.938 * delayR2.tap(tap3) +
+                              0.438 * (delayR3.tap(tap2) - delayL3.tap(tap4));
+            tapOutL[i] = static_cast<float>(yL);
+            tapOutR[i] = static_cast<float>(yR);
+        }
+        finishBlock(n, outL + done, outR + done);
+        done += n;
+    }
+}
+
+} // namespace fv3

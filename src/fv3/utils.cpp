@@ -1,0 +1,41 @@
+#include "fv3/utils.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace fv3 {
+
+std::int64_t truncToInt64(double v) noexcept
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!(v == v)) return 0;
+    if (v >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+std::int64_t nextPrime(std::int64_t n) noexcept
+{
+    for (;;) {
+        if (n == 2) return 2;
+        if (n % 2 == 0) { ++n; continue; }
+        if (n < 9) return n; // the square root is below 3: no divisor to try
+        const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+        bool divisible = false;
+        for (std::int64_t d = 3; d <= root; d += 2)
+            if (n % d == 0) { divisible = true; break; }
+        if (!divisible || n == std::numeric_limits<std::int64_t>::max()) return n;
+        ++n;
+    }
+}
+
+std::unique_ptr<float[]> newSamples(std::int64_t n)
+{
+    constexpr auto maxCount = static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(float));
+    if (n < 1 || n > maxCount) throw std::bad_alloc();
+    return std::unique_ptr<float[]>(new float[static_cast<std::size_t>(n)]());
+}
+
+} // namespace fv3

@@ -1,0 +1,137 @@
+// Small helpers shared by the engine classes: the flush rule, safe length
+// conversions, the prime search and sample storage with carried-over content.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace fv3 {
+
+/** A modulated read offset: its whole samples, the fraction and one minus the fraction. */
+struct modpoint
+{
+    std::int64_t whole = 0;
+    float frac = 0.0f;
+    float rest = 1.0f;
+};
+
+/** Wraps a position into [0, size) after one step past either end. */
+inline std::int64_t wrapOnce(std::int64_t p, std::int64_t size) noexcept
+{
+    return p < 0 ? p + size : (p >= size ? p - size : p);
+}
+
+/** Replaces a subnormal, infinite or NaN value by 0; zero and normal values pass unchanged. */
+inline float flush(float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    // A normal number has a biased exponent of 1..254; the unsigned subtraction
+    // maps exponents 0 (zero, subnormal) and 255 (inf, NaN) outside the range.
+    return ((bits & 0x7f800000u) - 0x00800000u < 0x7f000000u) ? v : 0.0f;
+}
+
+/** Limits v to [lo, hi]; NaN gives lo. */
+inline float clampFloat(float v, float lo, float hi) noexcept
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+/** Truncates toward zero, saturating at the 64-bit range; NaN gives 0 (a length never wraps around). */
+std::int64_t truncToInt64(double v) noexcept;
+
+/** Smallest "prime" not below n as the engines count them: 1 counts as prime, even numbers above 2 are skipped,
+    odd numbers are tried by 3, 5, 7, ... up to their square root. Numbers below 9 that are odd are accepted. */
+std::int64_t nextPrime(std::int64_t n) noexcept;
+
+/** Allocates n zeroed samples; throws std::bad_alloc when n is below 1 or its byte count overflows. */
+std::unique_ptr<float[]> newSamples(std::int64_t n);
+
+/** Circular sample storage as the elements use it: a buffer, its size and the position used next. */
+struct ring
+{
+    std::unique_ptr<float[]> buffer;
+    std::int64_t size = 0;
+    std::int64_t index = 0;
+
+    /** Zeroes the samples; the position stays. */
+    void zero() noexcept
+    {
+        if (size > 0) std::fill_n(buffer.get(), size, 0.0f);
+    }
+
+    /** Zeroes the samples and restarts at position 0. */
+    void clear() noexcept
+    {
+        zero();
+        index = 0;
+    }
+
+    /** Replaces the storage by n zeroed samples (reusing it when the size is unchanged); index 0. */
+    void reallocate(std::int64_t n)
+    {
+        if (n == size) { clear(); return; }
+        buffer = newSamples(n);
+        size = n;
+        index = 0;
+    }
+
+    /** Resizes to n samples keeping the pending output: the samples due next, each passed through
+        `out`, are placed in output order ending at the new buffer's end when growing; when shrinking
+        the first (size − n) of them are dropped. Afterwards index is 0. Allocates only when the size
+        changes; on allocation failure nothing changes and std::bad_alloc propagates. */
+    template <class Out>
+    void resizeCarrying(std::int64_t n, Out out)
+    {
+        float* const old = buffer.get();
+        if (n == size) {
+            for (std::int64_t k = 0; k < size; ++k) old[k] = out(old[k]);
+            std::rotate(old, old + index, old + size);
+            index = 0;
+            return;
+        }
+        auto fresh = newSamples(n);
+        if (size > 0) {
+            const std::int64_t kept = std::min(size, n);
+            std::int64_t from = index + (size - kept); // skip the outputs that no longer fit
+            if (from >= size) from -= size;
+            float* to = fresh.get() + (n - kept);
+            for (std::int64_t k = 0; k < kept; ++k) {
+                to[k] = out(old[from]);
+                if (++from == size) from = 0;
+            }
+        }
+        buffer = std::move(fresh);
+        size = n;
+        index = 0;
+    }
+
+    /** Walks count positions from index in runs that do not wrap: run(slot, done, length) gets the
+        buffer at the run's first position, the positions already walked and the run's length. */
+    template <class Run>
+    void walk(std::int64_t count, Run run) noexcept
+    {
+        std::int64_t done = 0;
+        while (done < count) {
+            const std::int64_t length = std::min(count - done, size - index);
+            run(buffer.get() + index, done, length);
+            done += length;
+            index += length;
+            if (index == size) index = 0;
+        }
+    }
+
+    /** The sample at position index − k, wrapped once (0 < k ≤ size). */
+    float behind(std::int64_t k) const noexcept
+    {
+        const std::int64_t p = index - k;
+        return buffer[p < 0 ? p + size : p];
+    }
+
+    /** Advances a position by one, wrapping by comparison. */
+    std::int64_t next(std::int64_t p) const noexcept { return p + 1 < size ? p + 1 : 0; }
+};
+
+} // namespace fv3
