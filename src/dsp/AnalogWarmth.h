@@ -1,0 +1,131 @@
+#pragma once
+
+#include "dsp/FilterHelpers.h"
+#include "dsp/LinearSmoother.h"
+
+#include <JuceHeader.h>
+
+#include <cmath>
+#include <memory>
+
+/** Soft saturator run at twice the sample rate, with up to 12 dB of drive ("colorWarmth").
+
+    The curve tanh(0.85·y + 0.15·y·|y|) of the driven sample y has no make-up gain: a small signal
+    leaves at 0.85 of its level and the output never exceeds ±1. The stage is skipped entirely
+    while "colorWarmth" is at or below 0.1 %. */
+template <typename SampleType>
+class AnalogWarmth
+{
+public:
+    /** Largest drive, dB ("colorWarmth" at 100 %). */
+    static constexpr float maxDriveDb = 12.0f;
+    /** "colorWarmth" values at or below this (percent) switch the stage off. */
+    static constexpr float onThresholdPercent = 0.1f;
+
+    /** Builds the 2× oversampler for `numChannels` channels and blocks of up to `blockSize`
+        samples, parks the drive at a gain of 1 with a 2 ms glide and switches the stage off.
+        Allocates. */
+    void prepare (double sampleRate, int numChannels, int blockSize)
+    {
+        using Oversampling = juce::dsp::Oversampling<SampleType>;
+
+        // One 2× half-band polyphase IIR stage in its maximum-quality design, no latency padding.
+        auto newOversampler = std::make_unique<Oversampling> ((size_t) juce::jmax (1, numChannels), 1,
+                                                              Oversampling::filterHalfBandPolyphaseIIR,
+                                                              true, false);
+        preparedBlockSize = juce::jmax (1, blockSize);
+        newOversampler->initProcessing ((size_t) preparedBlockSize);
+        oversampler = std::move (newOversampler);
+
+        // The drive restarts from a gain of 1, so a glide to a new drive always starts at 0 dB.
+        drive.reset ((int) std::floor (glideSeconds * sampleRate));
+        drive.setCurrentAndTarget (1.0f);
+        enabled = false;
+    }
+
+    /** Sets the drive target and the on/off state from "colorWarmth" (0 … 100 % → 0 … +12 dB). */
+    void setAmount (float warmthPercent) noexcept
+    {
+        if (std::isnan (warmthPercent))
+            return;
+
+        const auto w = juce::jlimit (0.0f, 100.0f, warmthPercent);
+        drive.setTarget (std::pow (10.0f, (maxDriveDb * w / 100.0f) / 20.0f));
+        enabled = w > onThresholdPercent;
+    }
+
+    /** Whether the stage runs this block. */
+    bool isEnabled() const noexcept { return enabled; }
+
+    /** Saturates `buffer` in place when the stage is on (and prepared). A block longer than the
+        prepared size is worked through in pieces of the prepared size; channels beyond the
+        prepared count pass unchanged. */
+    void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+    {
+        if (! enabled || oversampler == nullptr)
+            return;
+
+        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(),
+                                             oversampler->numChannels);
+        const auto numSamples = buffer.getNumSamples();
+
+        if (numChannels == 0)
+            return;
+
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+        {
+            const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+            juce::dsp::AudioBlock<SampleType> block (buffer.getArrayOfWritePointers(), numChannels,
+                                                     (size_t) start, (size_t) length);
+            processPiece (block);
+        }
+    }
+
+    /** The drive gain the glide heads for, linear. */
+    float getTargetDrive() const noexcept { return drive.getTarget(); }
+
+    /** The current drive gain, linear. */
+    float getCurrentDrive() const noexcept { return drive.getCurrentValue(); }
+
+    /** The saturation curve applied to a driven up-sampled value. */
+    static float curve (float y) noexcept
+    {
+        const auto squaredWithSign = y * std::abs (y);
+        return std::tanh (linearShare * y + squaredShare * squaredWithSign);
+    }
+
+private:
+    static constexpr double glideSeconds = 0.002;
+    static constexpr float linearShare = 0.85f;
+    static constexpr float squaredShare = 0.15f;
+
+    void processPiece (juce::dsp::AudioBlock<SampleType>& block) noexcept
+    {
+        // A NaN or infinity would stay in the oversampling filters for good.
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* samples = block.getChannelPointer (ch);
+
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                samples[i] = auralith::filtering::finiteOrZero (samples[i]);
+        }
+
+        auto upsampled = oversampler->processSamplesUp (block);
+
+        // One drive glide serves every channel: all of channel 0's samples advance it first.
+        for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
+        {
+            auto* samples = upsampled.getChannelPointer (ch);
+
+            for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
+                samples[i] = curve (samples[i] * drive.next());
+        }
+
+        oversampler->processSamplesDown (block);
+    }
+
+    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
+    LinearSmoother drive;
+    bool enabled = false;
+    int preparedBlockSize = 0;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/FilterHelpers.h"
+#include "dsp/LinearSmoother.h"
+#include "dsp/RoomSettings.h"
+
+#include "fv3/earlyref_f.h"
+#include "fv3/progenitor2_f.h"
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <atomic>
+
+/** The reverb wrapper: turns `settings` into settings of the early-reflection and late-reverb
+    engines and runs them on the wet signal.
+
+    Every `process` first applies `settings` if they changed since the last application, then
+    works in chunks of at most 1024 samples: early reflections, a damped send into the late
+    reverb, a two-band damping of the late output, and the early/late mix limited to ±1.1.
+
+    Applying settings re-sizes the engines (which allocates and thins the running tail) only when
+    the room size changed; every other setting reaches the running engines without clearing them,
+    so turning a knob never cuts the reverb. */
+class AuralithDSP
+{
+public:
+    /** Most samples handled per chunk; bounds the scratch buffers. */
+    static constexpr int maxChunk = 1024;
+    /** Largest magnitude of a wet output sample. */
+    static constexpr float outputLimit = 1.1f;
+
+    AuralithDSP();
+
+    /** Sets the sample rate (re-sizing both engines), restarts the level smoothers, clears the
+        damping filters, mutes both engines and redesigns the damping filters from `settings`.
+        Applied settings stay applied. Allocates. */
+    void prepare (double newSampleRate);
+
+    /** Runs `numSamples` samples of channels 0 and 1 of `wetInput` through the reverb into
+        channels 0 and 1 of `wetOutput` (a mono input feeds both sides). Runs with denormals
+        flushed to zero. Allocates only in a block that applies a new room size or pre-delay. */
+    void process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput,
+                  int numSamples) noexcept;
+
+    /** Redesigns the damping filters and the two band gains from `settings` and the sample rate. */
+    void updateFilters() noexcept;
+
+    /** Asks the audio thread to mute both engines at the start of the next `process`; safe to call
+        from any thread while blocks are being processed. */
+    void requestMute() noexcept { muteRequested.store (true, std::memory_order_release); }
+
+    /** Makes the next `process` apply `settings` even if they did not change (after a preset
+        load, for instance); safe to call from any thread. */
+    void requestReapply() noexcept { reapplyRequested.store (true, std::memory_order_release); }
+
+    /** Linear gain of the late output above the high damping corner. */
+    float getHighBandGain() const noexcept { return highBandGain; }
+
+    /** Linear gain of the late output below the low damping corner. */
+    float getLowBandGain() const noexcept { return lowBandGain; }
+
+    /** The settings last pushed into the engines. */
+    const RoomSettings& getAppliedSettings() const noexcept { return appliedSettings; }
+
+    /** The settings to apply; written before every `process`. */
+    RoomSettings settings;
+    /** Early-reflection engine. */
+    fv3::earlyref_f earlyReflections;
+    /** Modulated late-reverb engine. */
+    fv3::progenitor2_f lateReverb;
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Chunk = std::array<float, maxChunk>;
+    enum Side { left, right, numSides };
+
+    void applySettings (const RoomSettings& next);
+    void designDamping (const RoomSettings& source) noexcept;
+    void processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept;
+
+    std::array<Filter, numSides> lateInputFilter, lateHighBand, lateLowBand;
+    juce::dsp::IIR::Coefficients<float>::Ptr lowPassCoefficients, highPassCoefficients;
+    float highBandGain = 1.0f;
+    float lowBandGain = 1.0f;
+
+    std::array<Chunk, numSides> earlyBuffer {}, lateBuffer {}, inputChunk {}, sendChunk {};
+
+    double sampleRate = 48000.0;
+    RoomSettings appliedSettings;
+
+    LinearSmoother earlySendSmoother, earlyLevelSmoother, lateLevelSmoother, crossmixSmoother, modRateSmoother;
+
+    bool prepared = false;
+    bool appliedOnce = false;
+    bool resizePending = false;
+    float appliedPreDelayMs = -1.0f;
+    std::atomic<bool> muteRequested { false };
+    std::atomic<bool> reapplyRequested { false };
+};

@@ -1,0 +1,104 @@
+#include "dsp/FocusDucker.h"
+
+#include "dsp/FilterHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float attackSeconds = 0.001f;
+constexpr float defaultReleaseSeconds = 0.150f;
+constexpr float minReleaseSeconds = 0.005f;
+constexpr float fixedRatio = 4.0f;
+constexpr float kneeWidthDb = 6.0f;
+constexpr float gainSmoothing = 0.995f;
+constexpr float thresholdRangeDb = -60.0f;
+constexpr float floorDb = -100.0f;
+
+float smoothingFactor (float sampleRate, float seconds) noexcept
+{
+    return std::exp (-1.0f / (sampleRate * seconds));
+}
+
+/** Gain reduction in dB for a level `overDb` above the threshold. Below the knee width the
+    excess is bent quadratically (over² / 4 × knee); the two branches deliberately do not meet,
+    which is the sound the ducker is voiced with. */
+float reductionDb (float overDb, float ratio) noexcept
+{
+    const auto effectiveOver = overDb < kneeWidthDb ? overDb * overDb / (4.0f * kneeWidthDb)
+                                                    : overDb - kneeWidthDb * 0.5f;
+    return effectiveOver * (1.0f - 1.0f / ratio);
+}
+} // namespace
+
+void FocusDucker::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = (float) newSampleRate;
+    channels.resize ((size_t) std::max (1, numChannels));
+
+    for (auto& channel : channels)
+    {
+        channel.sampleRate = sampleRate;
+        channel.attackFactor = smoothingFactor (sampleRate, attackSeconds);
+        channel.releaseFactor = smoothingFactor (sampleRate, defaultReleaseSeconds);
+        channel.envelope = 0.0f;
+    }
+
+    gain = 1.0f;
+}
+
+void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+                           float strengthPercent, float recoveryMs) noexcept
+{
+    thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
+    thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
+    ratio = fixedRatio;
+
+    const auto recoverySeconds = recoveryMs * 0.001f;
+    const auto releaseSeconds = recoveryMs > minReleaseSeconds * 1000.0f ? recoverySeconds
+                                                                         : minReleaseSeconds;
+
+    for (auto& channel : channels)
+    {
+        channel.attackFactor = smoothingFactor (channel.sampleRate, attackSeconds);
+        channel.releaseFactor = smoothingFactor (channel.sampleRate, releaseSeconds);
+    }
+
+    // Only channels with a follower and a dry signal take part in the detection; the gain acts on
+    // every wet channel.
+    const auto numWetChannels = wet.getNumChannels();
+    const auto numDetected = std::min ({ numWetChannels, dry.getNumChannels(), (int) channels.size() });
+    const auto numSamples = wet.getNumSamples();
+    const auto numDrySamples = dry.getNumSamples();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        auto level = 0.0f;
+
+        for (int ch = 0; ch < numDetected; ++ch)
+        {
+            auto& follower = channels[(size_t) ch];
+            const auto x = j < numDrySamples ? std::abs (dry.getSample (ch, j)) : 0.0f;
+            const auto k = x > follower.envelope ? follower.attackFactor : follower.releaseFactor;
+            // A non-finite dry sample must not freeze the follower, and a decaying envelope must
+            // not linger in subnormal numbers.
+            follower.envelope = auralith::filtering::flush (follower.envelope * k + x * (1.0f - k));
+            level = std::max (level, follower.envelope);
+        }
+
+        auto target = 1.0f;
+
+        if (level > thresholdGain)
+        {
+            const auto levelDb = std::max (20.0f * std::log10 (level), floorDb);
+            const auto reduction = reductionDb (levelDb - thresholdDb, ratio);
+            target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
+        }
+
+        gain = auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+
+        for (int ch = 0; ch < numWetChannels; ++ch)
+            wet.getWritePointer (ch)[j] *= gain;
+    }
+}

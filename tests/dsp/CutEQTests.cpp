@@ -1,0 +1,168 @@
+#include "SignalHelpers.h"
+#include "dsp/CutEQ.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using HighCut = CutEQ<float, false>;
+using LowCut = CutEQ<float, true>;
+
+/** Steady-state gain (dB) at `hz` of a cut filter settled at `cutoff`. */
+template <typename Filter>
+double settledGainDb (float cutoff, double hz, double sampleRate)
+{
+    Filter filter;
+    filter.prepare (sampleRate, 2, 0);
+    filter.setCutoff (cutoff);
+    return dsptest::sineGainDb ([&] (auto& block) { filter.processBlock (block); }, hz, sampleRate);
+}
+
+TEST (CutEQ, RespondsAtNamedFrequenciesLikeASecondOrderButterworth)
+{
+    struct Case
+    {
+        bool lowCut;
+        float cutoff;
+        double hz, sampleRate, expectedDb, toleranceDb;
+    };
+    const Case cases[] = {
+        { true, 1000.0f, 1000.0, 48000.0, -3.01, 0.05 },
+        { true, 1000.0f, 100.0, 48000.0, -40.03, 0.3 },
+        { true, 1000.0f, 10000.0, 48000.0, 0.0, 0.05 },
+        { true, 20.0f, 1000.0, 48000.0, 0.0, 0.05 },
+        { false, 1000.0f, 1000.0, 48000.0, -3.01, 0.05 },
+        { false, 1000.0f, 10000.0, 48000.0, -42.74, 0.3 },
+        { false, 1000.0f, 100.0, 48000.0, 0.0, 0.05 },
+        { false, 20000.0f, 10000.0, 48000.0, -0.01, 0.05 },
+        // Close to half the rate the design must still be the plain 20 kHz one at 44.1 kHz.
+        { false, 20000.0f, 21000.0, 44100.0, -12.0, 0.2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto gain = c.lowCut ? settledGainDb<LowCut> (c.cutoff, c.hz, c.sampleRate)
+                                   : settledGainDb<HighCut> (c.cutoff, c.hz, c.sampleRate);
+        EXPECT_NEAR (gain, c.expectedDb, c.toleranceDb)
+            << (c.lowCut ? "low cut " : "high cut ") << c.cutoff << " Hz at " << c.hz << " Hz, fs " << c.sampleRate;
+    }
+}
+
+TEST (CutEQ, OpenCutsLeaveTheSignalFlatAtEverySampleRate)
+{
+    for (auto sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        EXPECT_NEAR (settledGainDb<HighCut> (20000.0f, 1000.0, sampleRate), 0.0, 0.05) << sampleRate;
+        EXPECT_NEAR (settledGainDb<LowCut> (20.0f, 1000.0, sampleRate), 0.0, 0.05) << sampleRate;
+    }
+}
+
+TEST (CutEQ, StaysFiniteWithTheLowCutAboveHalfTheRate)
+{
+    LowCut filter;
+    filter.prepare (22050.0, 2, 0);
+    filter.setCutoff (20000.0f);
+    auto block = dsptest::silence (2, 4096);
+    dsptest::fillSine (block, 5000.0, 22050.0, 1.0f);
+    filter.processBlock (block);
+    EXPECT_TRUE (dsptest::allFinite (block));
+    EXPECT_LT (dsptest::peakOf (block), 1.5f);
+}
+
+/** Impulse response of a high cut whose glide to `cutoff` has ended. */
+std::vector<float> settledImpulseResponse (float cutoff, int length)
+{
+    HighCut filter;
+    filter.prepare (48000.0, 1, 0);
+    filter.setCutoff (cutoff);
+    auto glide = dsptest::silence (1, 200);
+    filter.processBlock (glide);
+
+    auto block = dsptest::silence (1, length);
+    block.setSample (0, 0, 1.0f);
+    filter.processBlock (block);
+    return { block.getReadPointer (0), block.getReadPointer (0) + length };
+}
+
+// At 48 kHz a new cutoff glides over 96 steps, and the one glide advances once per sample of
+// channel 0 and then of channel 1. An impulse placed at a sample shows whether that sample was
+// filtered at the final cutoff: from there on the output equals the settled impulse response.
+TEST (CutEQ, GlidesOverTwoMillisecondsChannelAfterChannel)
+{
+    struct Case
+    {
+        int blockSize, channel, impulseAt;
+        bool atFinalCutoff;
+    };
+    const Case cases[] = {
+        { 512, 0, 94, false }, // step 95 of the glide
+        { 512, 0, 95, true },  // step 96: the glide has ended
+        { 512, 1, 0, true },   // channel 1 runs at the new cutoff for the whole block
+        { 64, 0, 63, false },  // channel 0 covers steps 1 … 64
+        { 64, 1, 30, false },  // channel 1 covers steps 65 … 96 …
+        { 64, 1, 31, true },   // … and then the target
+    };
+    constexpr float target = 1000.0f;
+
+    for (const auto& c : cases)
+    {
+        HighCut filter;
+        filter.prepare (48000.0, 2, 0);
+        filter.setCutoff (target);
+
+        auto block = dsptest::silence (2, c.blockSize);
+        block.setSample (c.channel, c.impulseAt, 1.0f);
+        filter.processBlock (block);
+
+        const auto remaining = c.blockSize - c.impulseAt;
+        const auto reference = settledImpulseResponse (target, remaining);
+        auto maxDifference = 0.0f;
+        for (int j = 0; j < remaining; ++j)
+            maxDifference = std::max (maxDifference,
+                                      std::abs (block.getSample (c.channel, c.impulseAt + j) - reference[(size_t) j]));
+
+        if (c.atFinalCutoff)
+            EXPECT_LT (maxDifference, 1.0e-7f) << c.blockSize << "-sample block, channel " << c.channel << ", sample " << c.impulseAt;
+        else
+            EXPECT_GT (maxDifference, 1.0e-4f) << c.blockSize << "-sample block, channel " << c.channel << ", sample " << c.impulseAt;
+    }
+}
+
+TEST (CutEQ, LimitsTheRequestedCutoff)
+{
+    struct Case
+    {
+        float requested, expected;
+    };
+    const Case cases[] = { { 5.0f, 20.0f }, { 30000.0f, 20000.0f }, { 440.0f, 440.0f },
+                           { -1.0e9f, 20.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
+
+    for (const auto& c : cases)
+    {
+        LowCut filter;
+        filter.prepare (48000.0, 2, 0);
+        filter.setCutoff (c.requested);
+        EXPECT_EQ (filter.getTargetCutoff(), c.expected) << c.requested;
+    }
+
+    LowCut filter;
+    filter.prepare (48000.0, 2, 0);
+    filter.setCutoff (440.0f);
+    filter.setCutoff (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (filter.getTargetCutoff(), 440.0f) << "a NaN request is ignored";
+}
+
+TEST (CutEQ, SettingTheSameTargetAgainStartsNoNewGlide)
+{
+    HighCut filter;
+    filter.prepare (48000.0, 1, 0);
+    filter.setCutoff (1000.0f);
+    auto half = dsptest::silence (1, 48);
+    filter.processBlock (half);
+    filter.setCutoff (1000.0f);
+    filter.processBlock (half);
+    EXPECT_EQ (filter.getDesignedCutoff(), 1000.0f) << "a restarted glide would still be under way";
+}
+} // namespace

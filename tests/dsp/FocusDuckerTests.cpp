@@ -1,0 +1,113 @@
+#include "SignalHelpers.h"
+#include "dsp/FocusDucker.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480;
+
+/** Runs `blocks` blocks of a wet signal of 1.0 against a constant dry level on the given
+    channels; returns the wet block of the last one. */
+juce::AudioBuffer<float> runConstant (FocusDucker& ducker, float dryLeft, float dryRight, float strength,
+                                      float recoveryMs, int blocks)
+{
+    juce::AudioBuffer<float> wet (2, blockSize);
+    juce::AudioBuffer<float> dry (2, blockSize);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            wet.setSample (0, i, 1.0f);
+            wet.setSample (1, i, 1.0f);
+            dry.setSample (0, i, dryLeft);
+            dry.setSample (1, i, dryRight);
+        }
+        ducker.process (wet, dry, strength, recoveryMs);
+    }
+    return wet;
+}
+
+float toDb (float gain) { return 20.0f * std::log10 (gain); }
+
+TEST (FocusDucker, ReducesByRatioFourWithAQuadraticKnee)
+{
+    struct Case
+    {
+        float strength, dryDb, expectedReductionDb;
+    };
+    // Threshold = strength × −0.6 dB. Below 6 dB over it the excess is over² / 24, above it
+    // over − 3; the reduction is three quarters of that.
+    const Case cases[] = {
+        { 100.0f, -6.0f, 38.25f },  // 54 dB over
+        { 50.0f, -25.0f, 0.78125f }, // 5 dB over: 25 / 24 × 0.75
+        { 50.0f, -23.5f, 2.625f },   // 6.5 dB over: (6.5 − 3) × 0.75, past the knee
+        { 50.0f, -24.1f, 1.0878f },  // 5.9 dB over: still the quadratic branch (5.9² / 24 × 0.75)
+        { 50.0f, -31.0f, 0.0f },     // below the threshold
+        { 0.0f, -1.0f, 0.0f },       // 0 % ducks only above full scale
+        { 0.0f, 6.5f, 2.625f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FocusDucker ducker;
+        ducker.prepare (sampleRate, 2);
+        const auto level = std::pow (10.0f, c.dryDb / 20.0f);
+        const auto wet = runConstant (ducker, level, level, c.strength, 150.0f, 100);
+        EXPECT_NEAR (toDb (wet.getSample (0, blockSize - 1)), -c.expectedReductionDb, 0.02f)
+            << c.strength << " %, dry " << c.dryDb << " dBFS";
+    }
+}
+
+TEST (FocusDucker, APeakOnOneDryChannelDucksBothWetChannels)
+{
+    FocusDucker ducker;
+    ducker.prepare (sampleRate, 2);
+    const auto wet = runConstant (ducker, 0.0f, 0.5f, 100.0f, 150.0f, 100);
+    EXPECT_LT (wet.getSample (0, blockSize - 1), 0.05f);
+    EXPECT_EQ (wet.getSample (0, blockSize - 1), wet.getSample (1, blockSize - 1));
+}
+
+TEST (FocusDucker, RecoversAtTheChosenReleaseTime)
+{
+    struct Case
+    {
+        float recoveryMs;
+        float minGainAfter100ms, maxGainAfter100ms;
+    };
+    const Case cases[] = { { 10.0f, 0.9f, 1.0f }, { 1200.0f, 0.0f, 0.1f } };
+
+    for (const auto& c : cases)
+    {
+        FocusDucker ducker;
+        ducker.prepare (sampleRate, 2);
+        runConstant (ducker, 0.5f, 0.5f, 100.0f, c.recoveryMs, 50);
+        const auto wet = runConstant (ducker, 0.0f, 0.0f, 100.0f, c.recoveryMs, 10); // 100 ms of silence
+        const auto gain = wet.getSample (0, blockSize - 1);
+        EXPECT_GE (gain, c.minGainAfter100ms) << c.recoveryMs << " ms";
+        EXPECT_LE (gain, c.maxGainAfter100ms) << c.recoveryMs << " ms";
+    }
+}
+
+TEST (FocusDucker, SilentDryLetsTheGainRiseByTheSmoothingFactor)
+{
+    FocusDucker ducker;
+    ducker.prepare (sampleRate, 2);
+    runConstant (ducker, 2.0f, 2.0f, 100.0f, 10.0f, 20);
+    const auto ducked = ducker.getGain();
+    ASSERT_LT (ducked, 0.01f);
+
+    // With a 5 ms floor on the release the envelope falls from 2.0 under −60 dBFS within 38 ms
+    // (1824 samples); from then on the gain closes 0.5 % of its distance to 1 per sample.
+    auto wet = dsptest::silence (2, 2400);
+    const auto dry = dsptest::silence (2, 2400);
+    ducker.process (wet, dry, 100.0f, 1.0f);
+    const auto start = ducker.getGain();
+    auto wet2 = dsptest::silence (2, 460);
+    const auto dry2 = dsptest::silence (2, 460);
+    ducker.process (wet2, dry2, 100.0f, 1.0f);
+    EXPECT_NEAR ((ducker.getGain() - start) / (1.0f - start), 1.0f - std::pow (0.995f, 460.0f), 1.0e-3f);
+}
+} // namespace
