@@ -8,30 +8,39 @@ namespace fv3 {
 
 void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {
-    // The same steps as process(), with the fields held in locals for the whole block.
-    float* const buf = line.buffer.get();
+    // Once the read index is past 2 · modSize, the two read positions readIndex − whole − 1 and
+    // readIndex − whole lie inside the buffer without wrapping; runs there (up to the next wrap of either
+    // index) need no index tests. Elsewhere the sample-by-sample step handles the wrapping.
     const std::int64_t size = line.size;
-    const float g = feedback;
-    const float out = decay;
-    std::int64_t w = line.index;
-    std::int64_t rd = readIndex;
-    float s = state;
-    float gNow = feedbackNow;
-    for (std::int64_t i = 0; i < count; ++i) {
-        gNow = g + sign * jitter[i];
-        const std::int64_t r = rd - p[i].whole < 0 ? rd - p[i].whole + size : rd - p[i].whole;
-        const std::int64_t r1 = r < 1 ? r - 1 + size : r - 1;
-        s = flush(buf[r1] + p[i].rest * (buf[r] - s));
-        rd = rd + 1 < size ? rd + 1 : 0;
-        const float t = s * gNow + x[i];
-        buf[w] = t;
-        w = w + 1 < size ? w + 1 : 0;
-        x[i] = out * s - t * gNow;
+    const std::int64_t wrapFree = 2 * modSize + 1;
+    for (std::int64_t done = 0; done < count;) {
+        std::int64_t run = std::min({count - done, size - readIndex, size - line.index});
+        if (readIndex < wrapFree) {
+            run = std::min(run, wrapFree - readIndex);
+            for (std::int64_t i = done; i < done + run; ++i) x[i] = process(x[i], p[i], sign * jitter[i]);
+        } else {
+            float* const buf = line.buffer.get();
+            const float* const read = buf + readIndex - done;
+            float* const write = buf + line.index - done;
+            const float g = feedback, out = decay;
+            float s = state, gNow = feedbackNow;
+            for (std::int64_t i = done; i < done + run; ++i) {
+                const float* const r = read + i - p[i].whole;
+                s = flush(r[-1] + p[i].rest * (r[0] - s));
+                gNow = g + sign * jitter[i];
+                const float t = s * gNow + x[i];
+                write[i] = t;
+                x[i] = out * s - t * gNow;
+            }
+            state = s;
+            feedbackNow = gNow;
+            readIndex += run;
+            line.index += run;
+            if (readIndex == size) readIndex = 0;
+            if (line.index == size) line.index = 0;
+        }
+        done += run;
     }
-    line.index = w;
-    readIndex = rd;
-    state = s;
-    feedbackNow = gNow;
 }
 
 void allpassm_f::setsize(std::int64_t n, std::int64_t mod)

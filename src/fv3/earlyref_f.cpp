@@ -137,10 +137,21 @@ void earlyref_f::loadReflection(const float* newDelayL, const float* newGainL, c
 void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain,
                          const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
-    // Tap by tap over the block, each sum still adding its taps in table order.
+    // Tap by tap over the pass, each sum still adding its taps in table order. A full pass keeps its
+    // sums in a fixed-size accumulator, which the compiler holds in vector registers.
     const float* const recent = line.window();
-    std::fill_n(sums, n, 0.0f);
     const std::size_t taps = gain.size();
+    if (n == maxTapBlock) {
+        float acc[maxTapBlock] = {};
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float g = gain[k];
+            const float* const from = recent + offset[k];
+            for (std::int64_t j = 0; j < maxTapBlock; ++j) acc[j] += g * from[j];
+        }
+        std::copy_n(acc, maxTapBlock, sums);
+        return;
+    }
+    std::fill_n(sums, n, 0.0f);
     for (std::size_t k = 0; k < taps; ++k) {
         const float g = gain[k];
         const float* const from = recent + offset[k];

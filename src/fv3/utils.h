@@ -28,9 +28,9 @@ inline float flush(float v) noexcept
 {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    // A normal number has a biased exponent of 1..254; the unsigned subtraction
-    // maps exponents 0 (zero, subnormal) and 255 (inf, NaN) outside the range.
-    return ((bits & 0x7f800000u) - 0x00800000u < 0x7f000000u) ? v : 0.0f;
+    // Doubling drops the sign and puts the biased exponent in the top byte. A normal number has an
+    // exponent of 1..254; the unsigned subtraction maps 0 (zero, subnormal) and 255 (inf, NaN) outside.
+    return (bits * 2u - 0x01000000u < 0xfe000000u) ? v : 0.0f;
 }
 
 /** Limits v to [lo, hi]; NaN gives lo. */
