@@ -6,6 +6,33 @@
 
 namespace fv3 {
 
+void allpass2_f::processBlock(float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+{
+    const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
+    for (std::int64_t done = 0; done < count;) {
+        // Runs up to the next wrap of either buffer need no index tests.
+        const std::int64_t run = std::min({count - done, inner.size - inner.index, outer.size - outer.index});
+        float* const in = inner.buffer.get() + inner.index - done;
+        float* const out = outer.buffer.get() + outer.index - done;
+        for (std::int64_t i = done; i < done + run; ++i) {
+            const float b2 = out[i];
+            const float t = x[i] + go * b2;
+            const float y = flush(b2 * dO - go * t);
+            const float b1 = in[i];
+            const float u = t + gi * b1;
+            const float v = flush(b1 * di - gi * u);
+            out[i] = v;
+            in[i] = u;
+            innerWritten[i] = u;
+            outerWritten[i] = v;
+            x[i] = y;
+        }
+        inner.advance(run);
+        outer.advance(run);
+        done += run;
+    }
+}
+
 void allpass2_f::setsize(std::int64_t innerLen, std::int64_t outerLen)
 {
     if (innerLen < 1 || outerLen < 1) return;

@@ -26,6 +26,14 @@ public:
         return out;
     }
 
+    /** Runs process() over count samples in place, keeping the values written to the inner and the
+        outer buffer (for taps). */
+    void processBlock(float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept;
+
+    /** The inner and outer buffers, for taps. */
+    const ring& innerLine() const noexcept { return inner; }
+    const ring& outerLine() const noexcept { return outer; }
+
     /** Sizes both buffers (zeroed, no carry-over); ignored unless both lengths are at least 1.
         On allocation failure the element keeps its old storage. */
     void setsize(std::int64_t innerLen, std::int64_t outerLen);

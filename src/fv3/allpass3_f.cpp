@@ -6,6 +6,59 @@
 
 namespace fv3 {
 
+void allpass3_f::processBlock(float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+                              float* written3) noexcept
+{
+    // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
+    // the next wrap of any index, need no index tests.
+    const std::int64_t wrapFree = 2 * modSize + 1;
+    for (std::int64_t done = 0; done < count;) {
+        std::int64_t run = std::min({count - done, line1.size - readIndex1, line1.size - line1.index,
+                                     line2.size - line2.index, line3.size - line3.index});
+        if (readIndex1 < wrapFree) {
+            run = std::min(run, wrapFree - readIndex1);
+            for (std::int64_t i = done; i < done + run; ++i) {
+                float* const slot1 = line1.buffer.get() + line1.index;
+                float* const slot2 = line2.buffer.get() + line2.index;
+                float* const slot3 = line3.buffer.get() + line3.index;
+                x[i] = process(x[i], p[i]);
+                written1[i] = *slot1;
+                written2[i] = *slot2;
+                written3[i] = *slot3;
+            }
+        } else {
+            const float* const read = line1.buffer.get() + readIndex1 - done;
+            float* const s1 = line1.buffer.get() + line1.index - done;
+            float* const s2 = line2.buffer.get() + line2.index - done;
+            float* const s3 = line3.buffer.get() + line3.index - done;
+            for (std::int64_t i = done; i < done + run; ++i) {
+                const float* const r = read + i - p[i].whole;
+                const float b3 = s3[i];
+                const float t3 = feedback3 * b3 + x[i];
+                const float out = flush(b3 * decay3 - feedback3 * t3);
+                const float b2 = s2[i];
+                const float t2 = feedback2 * b2 + t3;
+                const float w3 = flush(b2 * decay2 - feedback2 * t2);
+                s3[i] = w3;
+                const float mv = p[i].frac * r[-1] + p[i].rest * r[0];
+                const float t1 = feedback1 * mv + t2;
+                const float w2 = flush(mv * decay1 - feedback1 * t1);
+                s2[i] = w2;
+                s1[i] = t1;
+                written1[i] = t1;
+                written2[i] = w2;
+                written3[i] = w3;
+                x[i] = out;
+            }
+            readIndex1 = readIndex1 + run < line1.size ? readIndex1 + run : readIndex1 + run - line1.size;
+            line1.advance(run);
+            line2.advance(run);
+            line3.advance(run);
+        }
+        done += run;
+    }
+}
+
 void allpass3_f::setsize(std::int64_t n1, std::int64_t mod, std::int64_t n2, std::int64_t n3)
 {
     if (n1 < 1 || n2 < 1 || n3 < 1) return;

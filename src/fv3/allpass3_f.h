@@ -41,6 +41,23 @@ public:
         return out;
     }
 
+    /** Runs process() over count samples in place, sample i with offset p[i], keeping the values written
+        to the three buffers (for taps). */
+    void processBlock(float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+                      float* written3) noexcept;
+
+    /** The three buffers, for taps. */
+    const ring& line1View() const noexcept { return line1; }
+    const ring& line2View() const noexcept { return line2; }
+    const ring& line3View() const noexcept { return line3; }
+
+    /** The offset from buffer1's write index that reads what tap1(k) reads. */
+    std::int64_t tap1WriteOffset(std::int64_t k) const noexcept
+    {
+        const std::int64_t d = (k - readStart()) % line1.size;
+        return d > 0 ? d : d + line1.size;
+    }
+
     /** Sizes the buffers: N1 + mod (mod limited to [0, N1]), N2 and N3 zeroed samples, no carry-over.
         Ignored unless N1, N2 and N3 are at least 1. On allocation failure the element keeps its old storage. */
     void setsize(std::int64_t n1, std::int64_t mod, std::int64_t n2, std::int64_t n3);
@@ -72,6 +89,7 @@ public:
     std::int64_t getsize2() const noexcept { return line2.size; }
     std::int64_t getsize3() const noexcept { return line3.size; }
     std::int64_t getmodsize() const noexcept { return modSize; }
+    float getdepth() const noexcept { return depth; }
 
 private:
     std::int64_t readStart() const noexcept { return line1.size > 0 ? (2 * modSize) % line1.size : 0; }

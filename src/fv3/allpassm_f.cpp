@@ -34,10 +34,8 @@ void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, 
             }
             state = s;
             feedbackNow = gNow;
-            readIndex += run;
-            line.index += run;
-            if (readIndex == size) readIndex = 0;
-            if (line.index == size) line.index = 0;
+            readIndex = readIndex + run < size ? readIndex + run : readIndex + run - size;
+            line.advance(run);
         }
         done += run;
     }

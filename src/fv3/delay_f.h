@@ -24,6 +24,17 @@ public:
     /** Delays count samples in place; a delay without storage leaves them unchanged. */
     void processBlock(float* x, std::int64_t count) noexcept;
 
+    /** Tap of offset k over a block about to be processed from `in`: out[i] is what tap(k) reads after
+        sample i. Call before processBlock(). */
+    void tapBlock(const float* in, std::int64_t k, float* out, std::int64_t count) const noexcept
+    {
+        line.tapBeforeBlock(k, out, count);
+        ring::tapFromBlock(in, k, out, count);
+    }
+
+    /** The next count outputs (count ≤ size), without advancing. */
+    void peek(float* out, std::int64_t count) const noexcept;
+
     /** The sample process() outputs next. */
     float head() const noexcept { return line.buffer[line.index]; }
 

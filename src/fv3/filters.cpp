@@ -9,20 +9,23 @@ namespace {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr float piFloat = 3.14159265358979323846f;
 
-/** The cookbook's angular frequency, computed in double and rounded to float. */
-float angularFrequency(float freq, float rate)
+/** The shared quantities of the Audio EQ Cookbook designs in bandwidth form: w0 = 2π·f/rate computed in
+    double and rounded to float; its sine and cosine in float; alpha = sin w0 · sinh(ln 2 / 2 · bw · w0 / sin w0)
+    in double (its limit 0 at w0 = 0); k = 1 / (1 + alpha) rounded to float. */
+struct cookbook
 {
-    return static_cast<float>(twoPi * static_cast<double>(freq) / static_cast<double>(rate));
-}
-
-/** Cookbook alpha in bandwidth form: sin w0 · sinh(ln 2 / 2 · bw · w0 / sin w0), the rest in double.
-    At w0 = 0 its limit, 0, is used. */
-double bandwidthAlpha(float w0, float sinW0, float bw)
-{
-    if (sinW0 == 0.0f) return 0.0;
-    const double ln2Half = std::log(2.0) / 2.0;
-    return static_cast<double>(sinW0) * std::sinh(ln2Half * bw * w0 / sinW0);
-}
+    cookbook(float freq, float bw, float rate)
+    {
+        const auto w0 = static_cast<float>(twoPi * static_cast<double>(freq) / static_cast<double>(rate));
+        const float sinW0 = std::sin(w0);
+        c = std::cos(w0);
+        alpha = sinW0 == 0.0f ? 0.0 : static_cast<double>(sinW0) * std::sinh(std::log(2.0) / 2.0 * bw * w0 / sinW0);
+        k = static_cast<float>(1.0 / (1.0 + alpha));
+    }
+    double c;     // cos w0 (a float value)
+    double alpha;
+    double k;     // a float value
+};
 
 /** tan(π · freq / rate) with π and the product in float. */
 float bilinearWarp(float freq, float rate)
@@ -51,22 +54,16 @@ void biquad_f::setCoefficients(double nb0, double nb1, double nb2, double na1, d
 
 void biquad_f::setLPF_RBJ(float freq, float bw, float rate) noexcept
 {
-    const float w0 = angularFrequency(freq, rate);
-    const float sinW0 = std::sin(w0), cosW0 = std::cos(w0);
-    const double alpha = bandwidthAlpha(w0, sinW0, bw);
-    const double k = static_cast<float>(1.0 / (1.0 + alpha));
-    const double c = cosW0;
-    setCoefficients((1.0 - c) / 2.0 * k, (1.0 - c) * k, (1.0 - c) / 2.0 * k, -2.0 * c * k, (1.0 - alpha) * k);
+    const cookbook d(freq, bw, rate);
+    setCoefficients((1.0 - d.c) / 2.0 * d.k, (1.0 - d.c) * d.k, (1.0 - d.c) / 2.0 * d.k, -2.0 * d.c * d.k,
+                    (1.0 - d.alpha) * d.k);
 }
 
 void biquad_f::setAPF_RBJ(float freq, float bw, float rate) noexcept
 {
-    const float w0 = angularFrequency(freq, rate);
-    const float sinW0 = std::sin(w0), cosW0 = std::cos(w0);
-    const double alpha = bandwidthAlpha(w0, sinW0, bw);
-    const double k = static_cast<float>(1.0 / (1.0 + alpha));
-    const double c = cosW0;
-    setCoefficients((1.0 - alpha) * k, -2.0 * c * k, (1.0 + alpha) * k, -2.0 * c * k, (1.0 - alpha) * k);
+    const cookbook d(freq, bw, rate);
+    setCoefficients((1.0 - d.alpha) * d.k, -2.0 * d.c * d.k, (1.0 + d.alpha) * d.k, -2.0 * d.c * d.k,
+                    (1.0 - d.alpha) * d.k);
 }
 
 void firstorder_f::setLPF(float freq, float rate) noexcept

@@ -19,6 +19,14 @@ public:
         return y;
     }
 
+    /** Runs process() over count samples in place (the state held in locals meanwhile). */
+    void processBlock(float* x, std::int64_t count) noexcept
+    {
+        biquad_f f = *this;
+        for (std::int64_t i = 0; i < count; ++i) x[i] = f.process(x[i]);
+        *this = f;
+    }
+
     /** Clears the two past inputs and outputs. */
     void mute() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
 
@@ -45,6 +53,14 @@ public:
         const float y = flush(b0 * x + s);
         s = flush(a * y + b1 * x);
         return y;
+    }
+
+    /** Runs process() over count samples in place (the state held in locals meanwhile). */
+    void processBlock(float* x, std::int64_t count) noexcept
+    {
+        firstorder_f f = *this;
+        for (std::int64_t i = 0; i < count; ++i) x[i] = f.process(x[i]);
+        *this = f;
     }
 
     void mute() noexcept { s = 0.0f; }

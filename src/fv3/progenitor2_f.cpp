@@ -29,6 +29,25 @@ constexpr unsigned reverbTypeCore = 30;
 
 progenitor2_f::progenitor2_f()
 {
+    addTap(fromDelayR2, &tap12);
+    addTap(fromDelayL2, &tap13);
+    addTap(fromDelayL3, &tap14);
+    addTap(fromNestLInner, &tap15);
+    addTap(fromNestRInner, &tap16);
+    addTap(fromNestLOuter, &tap17);
+    addTap(fromNestROuter, &tap18);
+    addTap(fromNestROuter, &tap19);
+    addTap(fromNestLOuter, &tap20);
+    addTap(fromDnestL1, &tap21);
+    addTap(fromDnestR1, &tap22);
+    addTap(fromDnestL2, &tap23);
+    addTap(fromDnestR2, &tap24);
+    addTap(fromDnestL3, &tap25);
+    addTap(fromDnestR3, &tap26);
+    addTap(fromDelayL4, &tap27);
+    addTap(fromDelayR4, &tap28);
+    addTap(fromDnestR2, &tap29);
+    addTap(fromDnestL2, &tap30);
     noisetable.alloc(noiselength, 1);
     noisecounter = 0;
     randomState = randomSeed;
@@ -180,15 +199,6 @@ void progenitor2_f::fillNoise(std::int64_t n) noexcept
     }
 }
 
-const modpoint* progenitor2_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
-{
-    if (track.depth != depth) {
-        for (std::int64_t i = 0; i < n; ++i) track.points[i] = allpassm_f::modulateDepth(depth, sign * tankMod[i]);
-        track.depth = depth;
-    }
-    return track.points;
-}
-
 void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
     if (reverbType == reverbTypeCore) {
@@ -206,7 +216,7 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
             jitter[i] = noise[i] * feedbackjitter;
         }
         fillCombModulation(n);
-        plusTrack.depth = minusTrack.depth = -1.0f;
+        for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus}) t->depth = -1.0f;
 
         // Input, DC blocker.
         for (std::int64_t i = 0; i < n; ++i) {
@@ -220,10 +230,10 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
         // sign (−, +, −, …) and the right chain the jitter sign.
         for (int k = 0; k < inputStages; ++k) {
             const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
-            const modpoint* const left = sign < 0.0f ? offsets(minusTrack, inputL[k].getdepth(), -1.0f, n)
-                                                     : offsets(plusTrack, inputL[k].getdepth(), 1.0f, n);
+            const modpoint* const left = sign < 0.0f ? offsets(inputMinus, inputL[k].getdepth(), -1.0f, n)
+                                                     : offsets(inputPlus, inputL[k].getdepth(), 1.0f, n);
             inputL[k].processBlock(tankInL, left, jitter, 1.0f, n);
-            inputR[k].processBlock(tankInR, offsets(plusTrack, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
+            inputR[k].processBlock(tankInR, offsets(inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
         }
 
         // Cross-feed shaping, cross-mix and input low-pass.
@@ -241,26 +251,17 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
         }
 
         // Tank and output taps (groups summed in float, weighted in double).
+        runTankBlock(n, jitter, &bassAllpassL, &bassAllpassR);
+        const auto tap = [this](int number) { return tapValues[number - 1]; };
         for (std::int64_t i = 0; i < n; ++i) {
-            const float fbL = delayR4.head(), fbR = delayL4.head();
-            const float bL = bassL.process(bassAllpassL.process(fbL));
-            const float bR = bassR.process(bassAllpassR.process(fbR));
-            runTank(tankInL[i], tankInR[i], fbL, fbR, bL, bR, tankMod[i], jitter[i]);
-
-            const float nearL = delayL3.tap(tap8) - delayR3.tap(tap10) + delayL3.tap(tap1) - delayR2.tap(tap12) -
-                                delayR3.tap(tap2);
-            const float deepL = delayL4.tap(tap11) + nestL.innerTap(tap15) + nestL.outerTap(tap17) -
-                                nestR.outerTap(tap19) + dnestL.tap1(tap21) + dnestL.tap2(tap23) + dnestL.tap3(tap25) -
-                                dnestR.tap2(tap29);
-            const float nearR = delayR3.tap(tap2) - delayL3.tap(tap4) + delayR3.tap(tap6) - delayL4.tap(tap7) -
-                                delayL2.tap(tap13) - delayL3.tap(tap14);
-            const float deepR = delayR4.tap(tap5) + nestR.innerTap(tap16) + nestR.outerTap(tap18) -
-                                nestL.outerTap(tap20) + dnestR.tap1(tap22) + dnestR.tap2(tap24) + dnestR.tap3(tap26) -
-                                dnestL.tap2(tap30);
-            tapOutL[i] = static_cast<float>(0.219 * nearL + 0.469 * delayL2.tap(tap9) + 0.064 * deepL +
-                                            0.045 * delayL4.tap(tap27));
-            tapOutR[i] = static_cast<float>(0.219 * nearR + 0.469 * delayR2.tap(tap3) + 0.064 * deepR +
-                                            0.045 * delayR4.tap(tap28));
+            const float nearL = tap(8)[i] - tap(10)[i] + tap(1)[i] - tap(12)[i] - tap(2)[i];
+            const float deepL = tap(11)[i] + tap(15)[i] + tap(17)[i] - tap(19)[i] + tap(21)[i] + tap(23)[i] + tap(25)[i] -
+                                tap(29)[i];
+            const float nearR = tap(2)[i] - tap(4)[i] + tap(6)[i] - tap(7)[i] - tap(13)[i] - tap(14)[i];
+            const float deepR = tap(5)[i] + tap(16)[i] + tap(18)[i] - tap(20)[i] + tap(22)[i] + tap(24)[i] + tap(26)[i] -
+                                tap(30)[i];
+            tapOutL[i] = static_cast<float>(0.219 * nearL + 0.469 * tap(9)[i] + 0.064 * deepL + 0.045 * tap(27)[i]);
+            tapOutR[i] = static_cast<float>(0.219 * nearR + 0.469 * tap(3)[i] + 0.064 * deepR + 0.045 * tap(28)[i]);
         }
 
         finishBlock(n, outL + done, outR + done);

@@ -50,15 +50,6 @@ protected:
     static constexpr int inputStages = 10;
     static constexpr int crossStages = 4;
 
-    /** Read offsets of one modulation signal for one depth, recomputed only when the depth changes. */
-    struct modTrack
-    {
-        float depth = -1.0f;
-        modpoint points[blockSize];
-    };
-
-    /** The offsets of sign · tankMod for the given depth over n samples. */
-    const modpoint* offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept;
     /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
     void fillNoise(std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
@@ -92,7 +83,7 @@ protected:
     float noise[blockSize] = {};
     float jitter[blockSize] = {};                               // noise × feedbackjitter
     float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
-    modTrack plusTrack, minusTrack;
+    modTrack inputPlus, inputMinus;
 };
 
 } // namespace fv3

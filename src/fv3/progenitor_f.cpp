@@ -29,6 +29,17 @@ constexpr float outputLowpassRateDivisor = 2.5f;
 
 progenitor_f::progenitor_f()
 {
+    addTap(fromDelayL3, &tap1);
+    addTap(fromDelayR3, &tap2);
+    addTap(fromDelayR2, &tap3);
+    addTap(fromDelayL3, &tap4);
+    addTap(fromDelayR4, &tap5);
+    addTap(fromDelayR3, &tap6);
+    addTap(fromDelayL4, &tap7);
+    addTap(fromDelayL3, &tap8);
+    addTap(fromDelayL2, &tap9);
+    addTap(fromDelayR3, &tap10);
+    addTap(fromDelayL4, &tap11);
     // Sized at the default rate from the start, so the engine processes sensibly before its first setSampleRate.
     progenitor_f::setFsFactors();
 }
@@ -288,6 +299,103 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
     }
 }
 
+void progenitor_f::addTap(tapSource source, const std::int64_t* offset) noexcept
+{
+    if (tapCount < maxTaps) tapRequests[tapCount++] = {source, offset};
+}
+
+const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
+{
+    if (track.depth != depth) {
+        for (std::int64_t i = 0; i < n; ++i) track.points[i] = allpassm_f::modulateDepth(depth, sign * tankMod[i]);
+        track.depth = depth;
+    }
+    return track.points;
+}
+
+void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
+                             std::int64_t b) noexcept
+{
+    for (int t = 0; t < tapCount; ++t)
+        if (tapRequests[t].source == source) line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+}
+
+void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
+                                    std::int64_t off, std::int64_t b) noexcept
+{
+    for (int t = 0; t < tapCount; ++t)
+        if (tapRequests[t].source == source) {
+            const std::int64_t k = *tapRequests[t].offset;
+            line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+        }
+}
+
+void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
+                                   std::int64_t off, std::int64_t b) noexcept
+{
+    for (int t = 0; t < tapCount; ++t)
+        if (tapRequests[t].source == source) {
+            const std::int64_t k = *tapRequests[t].offset;
+            ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+        }
+}
+
+void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
+{
+    std::copy_n(fb, b, bassOut);
+    if (h.preBass != nullptr) h.preBass->processBlock(bassOut, b);
+    h.bass.processBlock(bassOut, b);
+    for (std::int64_t i = 0; i < b; ++i) x[i] = (bassOut[i] * bassgain + fb[i]) * loopgain + in[i];
+    h.damp.processBlock(x, b);
+
+    modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
+    modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;
+    h.mod1.processBlock(x, offsets(withSign, h.mod1.getdepth(), h.sign, n) + off, jitter + off, h.sign, b);
+    h.delay1.processBlock(x, b);
+    h.mod2.processBlock(x, offsets(againstSign, h.mod2.getdepth(), -h.sign, n) + off, jitter + off, -h.sign, b);
+    delayTaps(h.delay2Taps, h.delay2, x, off, b);
+    h.delay2.processBlock(x, b);
+
+    bufferTapsBefore(h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
+    bufferTapsBefore(h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
+    h.nest.processBlock(x, b, written1, written2);
+    bufferTapsAfter(h.nestInnerTaps, written1, nullptr, off, b);
+    bufferTapsAfter(h.nestOuterTaps, written2, nullptr, off, b);
+    delayTaps(h.delay3Taps, h.delay3, x, off, b);
+    h.delay3.processBlock(x, b);
+
+    bufferTapsBefore(h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
+    bufferTapsBefore(h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
+    bufferTapsBefore(h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
+    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
+    bufferTapsAfter(h.dnest1Taps, written1, &h.dnest, off, b);
+    bufferTapsAfter(h.dnest2Taps, written2, nullptr, off, b);
+    bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
+}
+
+void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
+{
+    const tankHalf left{dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
+                        fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3};
+    const tankHalf right{dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
+                         fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3};
+    // Each half feeds the other through its last delay. Running the right half first over a stretch no
+    // longer than delayL4 lets it read its whole feedback before the left half writes any; the right
+    // half's output then passes delayR4 and becomes the left half's feedback.
+    for (std::int64_t off = 0; off < n;) {
+        const std::int64_t b = std::min(n - off, delayL4.getsize());
+        delayL4.peek(feedbackIn, b);
+        runHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
+        delayTaps(fromDelayR4, delayR4, halfR, off, b);
+        delayR4.processBlock(halfR, b);
+        runHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
+        delayTaps(fromDelayL4, delayL4, halfL, off, b);
+        delayL4.processBlock(halfL, b);
+        off += b;
+    }
+}
+
 void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
     for (std::int64_t done = 0; done < count;) {
@@ -295,22 +403,26 @@ void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* ou
         tankLfo.generate(tankMod, n);
         for (std::int64_t i = 0; i < n; ++i) tankMod[i] = tankLfoSmoother.process(tankMod[i] * lfodepth);
         fillCombModulation(n);
+        for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus}) t->depth = -1.0f;
         for (std::int64_t i = 0; i < n; ++i) {
             dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
             dryInR[i] = flush(inR[done + i]);
             tankInL[i] = inputLowpassL.process(dcBlockL.process(dryInL[i]));
             tankInR[i] = inputLowpassR.process(dcBlockR.process(dryInR[i]));
         }
+        runTankBlock(n, noJitter, nullptr, nullptr);
+        const float* const t2 = tapValues[1];
+        const float* const t3 = tapValues[2];
+        const float* const t4 = tapValues[3];
+        const float* const t5 = tapValues[4];
+        const float* const t8 = tapValues[7];
+        const float* const t9 = tapValues[8];
+        const float* const t10 = tapValues[9];
+        const float* const t11 = tapValues[10];
         for (std::int64_t i = 0; i < n; ++i) {
-            const float fbL = delayR4.head(), fbR = delayL4.head();
-            runTank(tankInL[i], tankInR[i], fbL, fbR, bassL.process(fbL), bassR.process(fbR), tankMod[i], 0.0f);
             // Differences in float, weighting in double.
-            const double yL = 0.125 * delayL4.tap(tap11) + 0.938 * delayL2.tap(tap9) +
-                              0.438 * (delayL3.tap(tap8) - delayR3.tap(tap10));
-            const double yR = 0.125 * delayR4.tap(tap5) + 0.938 * delayR2.tap(tap3) +
-                              0.438 * (delayR3.tap(tap2) - delayL3.tap(tap4));
-            tapOutL[i] = static_cast<float>(yL);
-            tapOutR[i] = static_cast<float>(yR);
+            tapOutL[i] = static_cast<float>(0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
+            tapOutR[i] = static_cast<float>(0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
         }
         finishBlock(n, outL + done, outR + done);
         done += n;

@@ -88,9 +88,38 @@ protected:
     /** Samples per pass: the per-sample control signals of a pass are computed ahead of it. */
     static constexpr std::int64_t blockSize = 256;
 
-    /** Runs both halves for one sample: fbL/fbR are the heads of delayR4/delayL4, bL/bR their bass-filtered
-        versions, m the tank modulation, nf the feedback jitter of the modulated allpasses (0 for none). */
-    void runTank(float inL, float inR, float fbL, float fbR, float bL, float bR, float m, float nf) noexcept;
+    /** Buffers a tap can read. */
+    enum tapSource : int
+    {
+        fromDelayL2, fromDelayL3, fromDelayL4, fromDelayR2, fromDelayR3, fromDelayR4,
+        fromNestLInner, fromNestLOuter, fromNestRInner, fromNestROuter,
+        fromDnestL1, fromDnestL2, fromDnestL3, fromDnestR1, fromDnestR2, fromDnestR3,
+    };
+
+    /** An output tap: the buffer it reads and its offset field (buffer1 taps count from readIndex1). */
+    struct tapRequest
+    {
+        tapSource source;
+        const std::int64_t* offset;
+    };
+
+    /** Read offsets of sign × tankMod for one depth, recomputed only when the depth changes. */
+    struct modTrack
+    {
+        float depth = -1.0f;
+        modpoint points[blockSize];
+    };
+
+    /** The offsets of sign × tankMod for the given depth over the n samples of the pass. */
+    const modpoint* offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept;
+
+    /** Registers the next tap: its values appear in tapValues[number of taps registered before]. */
+    void addTap(tapSource source, const std::int64_t* offset) noexcept;
+
+    /** Runs the tank over the n samples of the pass from tankInL/R with the modulation tankMod and the
+        feedback jitter (zeros for none); the optional allpasses shape the feedback before the bass filters.
+        Fills tapValues with every registered tap after each sample. */
+    void runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
 
     /** The comb modulation of n samples into combMod. */
     void fillCombModulation(std::int64_t n) noexcept;
@@ -131,6 +160,12 @@ protected:
     std::int64_t tap1 = 0, tap2 = 0, tap3 = 0, tap4 = 0, tap5 = 0, tap6 = 0, tap7 = 0, tap8 = 0, tap9 = 0, tap10 = 0,
                  tap11 = 0;
 
+    // Output taps of the tank.
+    static constexpr int maxTaps = 30;
+    tapRequest tapRequests[maxTaps] = {};
+    int tapCount = 0;
+    float tapValues[maxTaps][blockSize] = {};
+
     // Per-pass work arrays.
     float tankMod[blockSize] = {};  // tank modulation m
     float combMod[blockSize] = {};  // comb modulation n
@@ -138,7 +173,46 @@ protected:
     float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
 
+    modTrack tankPlus, tankMinus, dnestPlus, dnestMinus;
+    float noJitter[blockSize] = {};
+
 private:
+    /** The elements of one half of the tank and how it is modulated (sign +1: left, −1: right). */
+    struct tankHalf
+    {
+        firstorder_f& damp;
+        allpassm_f& mod1;
+        delay_f& delay1;
+        allpassm_f& mod2;
+        delay_f& delay2;
+        allpass2_f& nest;
+        delay_f& delay3;
+        allpass3_f& dnest;
+        biquad_f& bass;
+        biquad_f* preBass;
+        float sign;
+        modTrack& dnestTrack;
+        tapSource delay2Taps, nestInnerTaps, nestOuterTaps, delay3Taps, dnest1Taps, dnest2Taps, dnest3Taps;
+    };
+
+    /** One half over b samples from pass position off: fb holds the feedback, in the half's input;
+        the output (the input of its last delay) is left in x. */
+    void runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
+                 std::int64_t n, const float* jitter) noexcept;
+    /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */
+    void delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off, std::int64_t b) noexcept;
+    /** The older part of the taps of an element's buffer (before it runs). */
+    void bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of, std::int64_t off,
+                          std::int64_t b) noexcept;
+    /** The newer part of those taps, from what the element wrote. */
+    void bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
+                         std::int64_t b) noexcept;
+
+    // Work arrays of the tank.
+    float halfL[blockSize] = {}, halfR[blockSize] = {};
+    float feedbackIn[blockSize] = {}, bassOut[blockSize] = {};
+    float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {};
+
     void applyDiffusion();
     void applyDCBlock();
     void applyInputLowpass();
@@ -149,31 +223,5 @@ private:
     void applyCombLfo();
     void applyBass();
 };
-
-inline void progenitor_f::runTank(float inL, float inR, float fbL, float fbR, float bL, float bR, float m,
-                                  float nf) noexcept
-{
-    float l = (bL * bassgain + fbL) * loopgain + inL;
-    l = dampL.process(l);
-    l = modL1.process(l, modL1.modulate(m), nf);
-    l = delayL1.process(l);
-    l = modL2.process(l, modL2.modulate(-m), -nf);
-    l = delayL2.process(l);
-    l = nestL.process(l);
-    l = delayL3.process(l);
-    l = dnestL.process(l, dnestL.modulate(m));
-    delayL4.process(l); // its output was read as fbR
-
-    float r = (bR * bassgain + fbR) * loopgain + inR;
-    r = dampR.process(r);
-    r = modR1.process(r, modR1.modulate(-m), -nf);
-    r = delayR1.process(r);
-    r = modR2.process(r, modR2.modulate(m), nf);
-    r = delayR2.process(r);
-    r = nestR.process(r);
-    r = delayR3.process(r);
-    r = dnestR.process(r, dnestR.modulate(-m));
-    delayR4.process(r); // its output was read as fbL
-}
 
 } // namespace fv3

@@ -19,10 +19,6 @@ float decibelsToLevel(float dB)
     return static_cast<float>(std::pow(10.0, dB / 20.0));
 }
 
-bool usableRate(float v)
-{
-    return v > 0.0f && std::isfinite(v);
-}
 } // namespace
 
 revbase_f::revbase_f()
@@ -40,12 +36,17 @@ revbase_f::revbase_f()
 
 revbase_f::~revbase_f() = default;
 
-void revbase_f::setSampleRate(float fs)
+void revbase_f::resizeWith(float& field, float value)
 {
-    if (!usableRate(fs)) return;
-    sampleRate = fs;
+    if (!(value > 0.0f) || !std::isfinite(value)) return;
+    field = value;
     setFsFactors();
     if (muteOnChange) mute();
+}
+
+void revbase_f::setSampleRate(float fs)
+{
+    resizeWith(sampleRate, fs);
 }
 
 float revbase_f::getSampleRate() const { return sampleRate; }
@@ -53,10 +54,7 @@ float revbase_f::getTotalSampleRate() const { return getSampleRate(); }
 
 void revbase_f::setRSFactor(float factor)
 {
-    if (!usableRate(factor)) return;
-    rsFactor = factor;
-    setFsFactors();
-    if (muteOnChange) mute();
+    resizeWith(rsFactor, factor);
 }
 
 float revbase_f::getRSFactor() const { return rsFactor; }

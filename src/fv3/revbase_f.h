@@ -73,6 +73,10 @@ public:
     virtual std::int64_t p_(float length, float factor);
 
 protected:
+    /** Stores a new rate or room-size factor (ignored when not above 0 or not finite), re-sizes and,
+        with muteOnChange, mutes. */
+    void resizeWith(float& field, float value);
+
     std::int64_t initialDelay = 0;
     delay_f dryL, dryR; // dry delays, used for negative initial delays
     delay_f wetL, wetR; // wet pre-delays

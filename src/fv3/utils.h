@@ -118,9 +118,29 @@ struct ring
             const std::int64_t length = std::min(count - done, size - index);
             run(buffer.get() + index, done, length);
             done += length;
-            index += length;
-            if (index == size) index = 0;
+            advance(length);
         }
+    }
+
+    /** First part of a tap of offset k (0 < k ≤ size) over a block of count samples about to be written
+        from the current position: out[i] for the samples i < k − 1, whose tap still reads values written
+        before the block. Call before the block is written. */
+    void tapBeforeBlock(std::int64_t k, float* out, std::int64_t count) const noexcept
+    {
+        std::int64_t p = index + 1 - k; // the position the tap reads after sample 0
+        if (p < 0) p += size;
+        const std::int64_t n = std::min(count, k - 1);
+        const std::int64_t first = std::min(n, size - p); // up to the end of the buffer, then from its start
+        std::copy_n(buffer.get() + p, first, out);
+        std::copy_n(buffer.get(), n - first, out + first);
+    }
+
+    /** Second part of such a tap: out[i] = written[i + 1 − k] for k − 1 ≤ i < count, where written holds
+        the values the block wrote. */
+    static void tapFromBlock(const float* written, std::int64_t k, float* out, std::int64_t count) noexcept
+    {
+        const std::int64_t from = std::max<std::int64_t>(k - 1, 0);
+        if (from < count) std::copy_n(written + from + 1 - k, count - from, out + from);
     }
 
     /** The sample at position index − k, wrapped once (0 < k ≤ size). */
@@ -128,6 +148,13 @@ struct ring
     {
         const std::int64_t p = index - k;
         return buffer[p < 0 ? p + size : p];
+    }
+
+    /** Moves the position n steps on (0 ≤ n ≤ size), wrapping by comparison. */
+    void advance(std::int64_t n) noexcept
+    {
+        index += n;
+        if (index >= size) index -= size;
     }
 
     /** Advances a position by one, wrapping by comparison. */

@@ -64,15 +64,23 @@ TEST(DelayF, ResizeKeepsPendingOutput)
 
 TEST(DelayF, BlockProcessingMatchesSampleProcessing)
 {
-    fv3::delay_f a, b;
-    a.setsize(7);
-    b.setsize(7);
-    std::vector<float> block(20);
-    for (int i = 0; i < 20; ++i) block[i] = static_cast<float>(i + 1);
-    std::vector<float> expected;
-    for (float x : block) expected.push_back(a.process(x));
-    b.processBlock(block.data(), 20);
-    EXPECT_EQ(block, expected);
+    // Delays shorter and longer than the block, and blocks longer than the internal stretch.
+    for (std::int64_t size : {1, 2, 7, 300, 1000}) {
+        fv3::delay_f a, b;
+        a.setsize(size);
+        b.setsize(size);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<float> block(700);
+            for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<float>(round * 1000 + static_cast<int>(i) + 1);
+            std::vector<float> expected;
+            for (float x : block) expected.push_back(a.process(x));
+            std::vector<float> taps(block.size());
+            b.tapBlock(block.data(), std::min<std::int64_t>(size, 5), taps.data(), static_cast<std::int64_t>(taps.size()));
+            b.processBlock(block.data(), static_cast<std::int64_t>(block.size()));
+            EXPECT_EQ(block, expected) << size;
+            EXPECT_EQ(taps.back(), a.tap(std::min<std::int64_t>(size, 5))) << size;
+        }
+    }
 }
 
 TEST(Primitives, NonPositiveSizesLeaveElementsUntouched)
@@ -246,6 +254,50 @@ TEST(Allpass3F, EchoTakesAllThreeDelaysAtRestModulation)
     for (std::int64_t i = 1; i < 40 && arrival < 0; ++i)
         if (a.process(0.0f, p) > 0.5f) arrival = i;
     EXPECT_EQ(arrival, 6 + 4 + 5);
+}
+
+TEST(NestedAllpasses, BlockProcessingMatchesSampleProcessing)
+{
+    constexpr int n = 300;
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i) x[i] = (i % 17 == 0) ? 1.0f : 0.1f * std::sin(0.37f * static_cast<float>(i));
+
+    fv3::allpass2_f a, b;
+    for (auto* e : {&a, &b}) {
+        e->setsize(23, 11);
+        e->setinnerfeedback(0.5f);
+        e->setouterfeedback(-0.4f);
+        e->setinnerdecay(0.95f);
+        e->setouterdecay(0.9f);
+    }
+    std::vector<float> expected(n), block = x, inner(n), outer(n);
+    for (int i = 0; i < n; ++i) expected[i] = a.process(x[i]);
+    b.processBlock(block.data(), n, inner.data(), outer.data());
+    EXPECT_EQ(block, expected);
+    EXPECT_EQ(b.innerTap(5), a.innerTap(5));
+    EXPECT_EQ(b.outerTap(11), a.outerTap(11));
+    EXPECT_EQ(inner[n - 1], a.innerTap(1)); // the value written last
+
+    fv3::allpass3_f c, d;
+    for (auto* e : {&c, &d}) {
+        e->setsize(29, 6, 13, 17);
+        e->setfeedback1(0.3f);
+        e->setfeedback2(-0.5f);
+        e->setfeedback3(0.45f);
+        e->setdecay1(0.97f);
+        e->setdecay2(0.96f);
+        e->setdecay3(0.95f);
+    }
+    std::vector<fv3::modpoint> points(n);
+    for (int i = 0; i < n; ++i) points[i] = c.modulate(std::sin(0.05f * static_cast<float>(i)) * 1.2f);
+    std::vector<float> w1(n), w2(n), w3(n);
+    block = x;
+    for (int i = 0; i < n; ++i) expected[i] = c.process(x[i], points[i]);
+    d.processBlock(block.data(), points.data(), n, w1.data(), w2.data(), w3.data());
+    EXPECT_EQ(block, expected);
+    for (std::int64_t k : {1, 7, 20, 35}) EXPECT_EQ(d.tap1(k), c.tap1(k)) << k;
+    EXPECT_EQ(w2[n - 1], c.tap2(1));
+    EXPECT_EQ(w3[n - 1], c.tap3(1));
 }
 
 TEST(DelaylineF, ReturnsInputOfSizeSamplesAgoAndReadsTaps)
