@@ -1,0 +1,352 @@
+#include "PluginEditor.h"
+
+#include "BinaryData.h"
+#include "ParameterIDs.h"
+#include "gui/EditorLayout.h"
+#include "gui/LabelFont.h"
+
+namespace
+{
+namespace ID = auralith::ParamIDs;
+
+constexpr int editorWidth = 800;
+constexpr int editorHeight = 400;
+
+// The artwork is drawn at twice the window's size; the layout is given in its pixels.
+constexpr float designToWindow = 0.5f;
+
+
+constexpr int valueDecimals = 2;
+
+// The choices of "verbAlgo", in order; item ID = choice index + 1.
+const char* const roomPresetNames[] = {
+    "Classic Room S",  "Classic Room M",  "Classic Room L",
+    "Bright Room S",   "Bright Room M",   "Bright Room L",
+    "Dark Room S",     "Dark Room M",     "Dark Room L",
+    "Clear Chamber S", "Clear Chamber M", "Clear Chamber L",
+    "Dark Chamber S",  "Dark Chamber M",  "Dark Chamber L",
+    "Dense Room S",    "Dense Room M",    "Dense Room L",
+    "Vocal Room S",    "Vocal Room M",    "Vocal Room L"
+};
+
+juce::Rectangle<int> toWindow (auralith::gui::layout::DesignRect design)
+{
+    return { juce::roundToInt (design.x * designToWindow), juce::roundToInt (design.y * designToWindow),
+             juce::roundToInt (design.w * designToWindow), juce::roundToInt (design.h * designToWindow) };
+}
+
+/** Where the page switch sits on the given page: over "Advanced ▸" on the Front page, over
+    "◂ Dashboard" on the Advanced page (any page but 0). */
+juce::Rectangle<int> pageNavBounds (int page)
+{
+    return toWindow (page != 0 ? auralith::gui::layout::advancedPageNav : auralith::gui::layout::frontPageNav);
+}
+
+juce::Image frontBackground()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::FrontBackground_png, BinaryData::FrontBackground_pngSize);
+}
+
+juce::Image advancedBackground()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::AdvancedBackground_png,
+                                            BinaryData::AdvancedBackground_pngSize);
+}
+
+/** Sets a parameter from the editor as one host-visible change gesture. */
+void setParameterAsGesture (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    parameter.endChangeGesture();
+}
+} // namespace
+
+AuralithAudioProcessorEditor::AuralithAudioProcessorEditor (AuralithAudioProcessor& owner,
+                                                            juce::AudioProcessorValueTreeState& state)
+    : juce::AudioProcessorEditor (owner),
+      valueTreeState (state)
+{
+    backgroundImage = frontBackground();
+    initializeControls();
+    setSize (editorWidth, editorHeight);
+}
+
+AuralithAudioProcessorEditor::~AuralithAudioProcessorEditor()
+{
+    // The look-and-feel members are destroyed before the controls that use them.
+    for (auto* control : styledControls())
+        control->setLookAndFeel (nullptr);
+}
+
+void AuralithAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    if (backgroundImage.isValid())
+        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+}
+
+void AuralithAudioProcessorEditor::resized()
+{
+    if (! controlsInitialised)
+        return;
+
+    namespace L = auralith::gui::layout;
+    const std::pair<juce::Component*, L::DesignRect> placements[] = {
+        { &focusStrengthSlider, L::focusStrengthKnob },
+        { &focusRecoverySlider, L::focusRecoveryKnob },
+        { &preDelaySlider, L::preDelayKnob },
+        { &decaySlider, L::decayKnob },
+        { &diffusionSlider, L::diffusionKnob },
+        { &colorAirSlider, L::colorAirKnob },
+        { &colorWarmthSlider, L::colorWarmthKnob },
+        { &focusStrengthLabel, L::focusStrengthLabel },
+        { &focusRecoveryLabel, L::focusRecoveryLabel },
+        { &preDelayLabel, L::preDelayLabel },
+        { &decayLabel, L::decayLabel },
+        { &diffusionLabel, L::diffusionLabel },
+        { &colorAirLabel, L::colorAirLabel },
+        { &colorWarmthLabel, L::colorWarmthLabel },
+        { &inputGainSlider, L::inputGainSlider },
+        { &mixSlider, L::mixSlider },
+        { &outputGainSlider, L::outputGainSlider },
+        { &inputGainLabel, L::inputGainLabel },
+        { &mixLabel, L::mixLabel },
+        { &outputGainLabel, L::outputGainLabel },
+        { &presetBox, L::presetBox },
+        { &roomSizeSlider, L::roomSizeKnob },
+        { &widthSlider, L::widthKnob },
+        { &dampingHiFreqSlider, L::dampingHiFreqKnob },
+        { &dampingHiMultSlider, L::dampingHiMultKnob },
+        { &dampingLoFreqSlider, L::dampingLoFreqKnob },
+        { &dampingLoMultSlider, L::dampingLoMultKnob },
+        { &modRateSlider, L::modRateKnob },
+        { &modDepthSlider, L::modDepthKnob },
+        { &eqHiCutSlider, L::eqHiCutKnob },
+        { &eqLoCutSlider, L::eqLoCutKnob },
+        { &roomSizeLabel, L::roomSizeLabel },
+        { &widthLabel, L::widthLabel },
+        { &dampingHiFreqLabel, L::dampingHiFreqLabel },
+        { &dampingHiMultLabel, L::dampingHiMultLabel },
+        { &dampingLoFreqLabel, L::dampingLoFreqLabel },
+        { &dampingLoMultLabel, L::dampingLoMultLabel },
+        { &modRateLabel, L::modRateLabel },
+        { &modDepthLabel, L::modDepthLabel },
+        { &eqHiCutLabel, L::eqHiCutLabel },
+        { &eqLoCutLabel, L::eqLoCutLabel },
+    };
+
+    for (const auto& [control, design] : placements)
+        control->setBounds (toWindow (design));
+
+    pageNav.setBounds (pageNavBounds (currentPage));
+}
+
+void AuralithAudioProcessorEditor::initializeControls()
+{
+    const auto labelTypeface = auralith::gui::createEmbeddedTypeface (BinaryData::LabelFont_ttf,
+                                                                      (size_t) BinaryData::LabelFont_ttfSize);
+    labelFont = auralith::gui::makeLabelFont (labelTypeface);
+
+    // Knobs and horizontal sliders differ only in look, style and the (disabled) value pop-up.
+    const auto setupSlider = [this] (bool isKnob, juce::Slider& slider, juce::Label& label,
+                                     std::unique_ptr<SliderAttachment>& attachment, const juce::String& parameterID,
+                                     const juce::String& labelText, double minimum, double maximum, double interval,
+                                     const juce::String& suffix, int decimals)
+    {
+        if (isKnob)
+            slider.setLookAndFeel (&dotKnobLookAndFeel);
+        else
+            slider.setLookAndFeel (&horizontalSliderLookAndFeel);
+
+        slider.setSliderStyle (isKnob ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setRange (minimum, maximum, interval);
+        slider.setName (parameterID);
+        slider.setTextValueSuffix (suffix);
+
+        if (isKnob)
+            slider.setPopupDisplayEnabled (false, false, this);
+
+        addAndMakeVisible (slider);
+
+        label.setFont (labelFont);
+        label.setJustificationType (juce::Justification::centred);
+        label.setEditable (true, true, false);
+        label.setText (labelText, juce::dontSendNotification);
+        addAndMakeVisible (label);
+
+        const auto formatValue = [&slider, decimals, suffix] { return juce::String (slider.getValue(), decimals) + suffix; };
+
+        // The label shows the value only while the user drags the control.
+        slider.onValueChange = [&slider, &label, formatValue]
+        {
+            if (slider.isMouseButtonDown())
+                label.setText (formatValue(), juce::dontSendNotification);
+        };
+
+        slider.onDragEnd = [&label, labelText] { label.setText (labelText, juce::dontSendNotification); };
+
+        label.onEditorShow = [&label, formatValue]
+        {
+            if (auto* editor = label.getCurrentTextEditor())
+            {
+                editor->setText (formatValue(), false);
+                editor->selectAll();
+            }
+        };
+
+        label.onEditorHide = [this, &slider, &label, parameterID, labelText, minimum, maximum]
+        {
+            // Escape puts the name back before the field closes: nothing was entered.
+            if (label.getText() == labelText)
+                return;
+
+            const auto typed = label.getText().retainCharacters ("0123456789.-").getDoubleValue();
+            const auto value = juce::jlimit ((float) minimum, (float) maximum, (float) typed);
+
+            if (auto* parameter = valueTreeState.getParameter (parameterID))
+                setParameterAsGesture (*parameter, value);
+
+            slider.setValue (value, juce::dontSendNotification);
+
+            // The label writes the typed text into itself after this callback; the name comes back
+            // on the next pass of the message loop, if the label still exists then.
+            juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label), labelText]
+            {
+                if (safeLabel != nullptr)
+                    safeLabel->setText (labelText, juce::dontSendNotification);
+            });
+        };
+
+        attachment = std::make_unique<SliderAttachment> (valueTreeState, parameterID, slider);
+    };
+
+    // Both take: slider, label, attachment, parameter ID, label text, minimum, maximum, interval, suffix,
+    // decimals.
+    const auto setupKnob = [&setupSlider] (auto&&... args) { setupSlider (true, args...); };
+    const auto setupHorizontalSlider = [&setupSlider] (auto&&... args) { setupSlider (false, args...); };
+
+    setupKnob (focusStrengthSlider, focusStrengthLabel, focusStrengthAttachment, ID::focusStrength, "Strength",
+               0.0, 100.0, 0.01, " %", valueDecimals);
+    setupKnob (focusRecoverySlider, focusRecoveryLabel, focusRecoveryAttachment, ID::focusRecovery, "Recovery",
+               10.0, 1200.0, 1.0, " ms", valueDecimals);
+    setupKnob (preDelaySlider, preDelayLabel, preDelayAttachment, ID::preDelay, "PreDelay",
+               0.0, 250.0, 0.1, " ms", valueDecimals);
+    setupKnob (decaySlider, decayLabel, decayAttachment, ID::decay, "Decay", 0.1, 6.0, 0.01, " s", valueDecimals);
+    decaySlider.setLookAndFeel (&largeKnobLookAndFeel);
+    setupKnob (diffusionSlider, diffusionLabel, diffusionAttachment, ID::diffusion, "Diffuse",
+               0.0, 100.0, 0.01, " %", valueDecimals);
+    setupKnob (colorAirSlider, colorAirLabel, colorAirAttachment, ID::colorAir, "Air",
+               0.0, 100.0, 0.01, " %", valueDecimals);
+    setupKnob (colorWarmthSlider, colorWarmthLabel, colorWarmthAttachment, ID::colorWarmth, "Warmth",
+               0.0, 100.0, 0.01, " %", valueDecimals);
+    setupKnob (roomSizeSlider, roomSizeLabel, roomSizeAttachment, ID::roomSize, "Space Size",
+               0.0, 100.0, 0.1, " %", valueDecimals);
+    setupKnob (widthSlider, widthLabel, widthAttachment, ID::width, "Space Width",
+               0.0, 100.0, 0.1, " %", valueDecimals);
+    setupKnob (dampingHiFreqSlider, dampingHiFreqLabel, dampingHiFreqAttachment, ID::dampingHiFreq, "Freq",
+               1000.0, 20000.0, 1.0, " Hz", valueDecimals);
+    setupKnob (dampingHiMultSlider, dampingHiMultLabel, dampingHiMultAttachment, ID::dampingHiMult, "Mult",
+               0.0, 1.0, 0.01, " x", valueDecimals);
+    setupKnob (dampingLoFreqSlider, dampingLoFreqLabel, dampingLoFreqAttachment, ID::dampingLoFreq, "Freq",
+               20.0, 1000.0, 1.0, " Hz", valueDecimals);
+    setupKnob (dampingLoMultSlider, dampingLoMultLabel, dampingLoMultAttachment, ID::dampingLoMult, "Mult",
+               0.0, 1.0, 0.01, " x", valueDecimals);
+    setupKnob (modRateSlider, modRateLabel, modRateAttachment, ID::modRate, "Rate",
+               0.02, 5.0, 0.01, " Hz", valueDecimals);
+    setupKnob (modDepthSlider, modDepthLabel, modDepthAttachment, ID::modDepth, "Depth",
+               0.0, 100.0, 0.01, " %", valueDecimals);
+    setupKnob (eqHiCutSlider, eqHiCutLabel, eqHiCutAttachment, ID::eqHiCut, "HiCut",
+               1000.0, 20000.0, 1.0, " Hz", valueDecimals);
+    setupKnob (eqLoCutSlider, eqLoCutLabel, eqLoCutAttachment, ID::eqLoCut, "LoCut",
+               20.0, 1000.0, 1.0, " Hz", valueDecimals);
+
+    setupHorizontalSlider (inputGainSlider, inputGainLabel, inputGainAttachment, ID::inputGain, "IN",
+                           -24.0, 24.0, 0.01, " dB", valueDecimals);
+    setupHorizontalSlider (mixSlider, mixLabel, mixAttachment, ID::mix, "MIX", 0.0, 100.0, 0.01, " %", valueDecimals);
+    setupHorizontalSlider (outputGainSlider, outputGainLabel, outputGainAttachment, ID::outputGain, "OUT",
+                           -24.0, 24.0, 0.01, " dB", valueDecimals);
+
+    presetBox.addItemList (juce::StringArray (roomPresetNames, (int) std::size (roomPresetNames)), 1);
+    presetBox.setJustificationType (juce::Justification::centred);
+    presetBox.setSelectedId (1, juce::dontSendNotification);
+    // The box and its menu draw their text in the labels' embedded typeface, not in a machine font.
+    if (labelTypeface != nullptr)
+        whiteComboLookAndFeel.setDefaultSansSerifTypeface (labelTypeface);
+    presetBox.setLookAndFeel (&whiteComboLookAndFeel);
+    addAndMakeVisible (presetBox);
+    presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ID::verbAlgo, presetBox);
+
+    addAndMakeVisible (pageNav);
+    pageNav.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    pageNav.setAlwaysOnTop (true);
+
+    if (auto* pageParameter = valueTreeState.getParameter (ID::pageNum))
+    {
+        pageAttachment = std::make_unique<juce::ParameterAttachment> (
+            *pageParameter, [this] (float page) { setPage ((int) page); }, nullptr);
+
+        currentPage = (int) pageParameter->getValue();
+        setPage (currentPage);
+
+        // The click only changes the parameter; the page follows through pageAttachment.
+        pageNav.onClick = [pageParameter]
+        {
+            const auto newPage = juce::roundToInt (pageParameter->getValue()) ^ 1;
+            setParameterAsGesture (*pageParameter, (float) newPage);
+        };
+    }
+
+    controlsInitialised = true;
+}
+
+void AuralithAudioProcessorEditor::setPage (int page)
+{
+    currentPage = page;
+    pageNav.setBounds (pageNavBounds (page));
+    updatePageVisibility();
+    backgroundImage = page != 0 ? advancedBackground() : frontBackground();
+    repaint();
+}
+
+void AuralithAudioProcessorEditor::updatePageVisibility()
+{
+    const bool front = currentPage == 0;
+
+    for (auto* control : frontPageControls())
+        control->setVisible (front);
+
+    for (auto* control : advancedPageControls())
+        control->setVisible (! front);
+}
+
+std::array<juce::Component*, 21> AuralithAudioProcessorEditor::frontPageControls()
+{
+    return { &focusStrengthSlider, &focusRecoverySlider, &preDelaySlider, &decaySlider, &diffusionSlider,
+             &colorAirSlider, &colorWarmthSlider,
+             &focusStrengthLabel, &focusRecoveryLabel, &preDelayLabel, &decayLabel, &diffusionLabel,
+             &colorAirLabel, &colorWarmthLabel,
+             &inputGainSlider, &mixSlider, &outputGainSlider,
+             &inputGainLabel, &mixLabel, &outputGainLabel,
+             &presetBox };
+}
+
+std::array<juce::Component*, 20> AuralithAudioProcessorEditor::advancedPageControls()
+{
+    return { &roomSizeSlider, &widthSlider, &dampingHiFreqSlider, &dampingHiMultSlider, &dampingLoFreqSlider,
+             &dampingLoMultSlider, &modRateSlider, &modDepthSlider, &eqHiCutSlider, &eqLoCutSlider,
+             &roomSizeLabel, &widthLabel, &dampingHiFreqLabel, &dampingHiMultLabel, &dampingLoFreqLabel,
+             &dampingLoMultLabel, &modRateLabel, &modDepthLabel, &eqHiCutLabel, &eqLoCutLabel };
+}
+
+std::array<juce::Component*, 21> AuralithAudioProcessorEditor::styledControls()
+{
+    return { &focusStrengthSlider, &focusRecoverySlider, &preDelaySlider, &decaySlider, &diffusionSlider,
+             &colorAirSlider, &colorWarmthSlider,
+             &roomSizeSlider, &widthSlider, &dampingHiFreqSlider, &dampingHiMultSlider, &dampingLoFreqSlider,
+             &dampingLoMultSlider, &modRateSlider, &modDepthSlider, &eqHiCutSlider, &eqLoCutSlider,
+             &inputGainSlider, &mixSlider, &outputGainSlider,
+             &presetBox };
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "PluginProcessor.h"
+#include "gui/DotKnobLookAndFeel.h"
+#include "gui/HorizontalSliderLookAndFeel.h"
+#include "gui/LargeKnobLookAndFeel.h"
+#include "gui/TransparentButton.h"
+#include "gui/WhiteComboLAF.h"
+
+/** The plug-in window: 800 × 400 pixels with a Front and an Advanced page, chosen by "pageNum". */
+class AuralithAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    /** Builds and binds every control and opens on the page stored in "pageNum". */
+    AuralithAudioProcessorEditor (AuralithAudioProcessor& owner, juce::AudioProcessorValueTreeState& state);
+    ~AuralithAudioProcessorEditor() override;
+
+    /** Paints the current page's background; the controls paint themselves on top. */
+    void paint (juce::Graphics& g) override;
+
+    /** Places every control from the layout table. */
+    void resized() override;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    void initializeControls();
+    void setPage (int page);
+    void updatePageVisibility();
+
+    /** The controls of the Front page, in the order they are shown. */
+    std::array<juce::Component*, 21> frontPageControls();
+    /** The controls of the Advanced page, in the order they are shown. */
+    std::array<juce::Component*, 20> advancedPageControls();
+    /** The sliders and the preset box, which all use one of the editor's look-and-feels. */
+    std::array<juce::Component*, 21> styledControls();
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Image backgroundImage;
+
+    juce::Slider focusStrengthSlider, focusRecoverySlider, preDelaySlider, decaySlider, diffusionSlider,
+        colorAirSlider, colorWarmthSlider;
+    std::unique_ptr<SliderAttachment> focusStrengthAttachment, focusRecoveryAttachment, preDelayAttachment,
+        decayAttachment, diffusionAttachment, colorAirAttachment, colorWarmthAttachment;
+    juce::Label focusStrengthLabel, focusRecoveryLabel, preDelayLabel, decayLabel, diffusionLabel,
+        colorAirLabel, colorWarmthLabel;
+
+    juce::Slider inputGainSlider, mixSlider, outputGainSlider;
+    std::unique_ptr<SliderAttachment> inputGainAttachment, mixAttachment, outputGainAttachment;
+    juce::Label inputGainLabel, mixLabel, outputGainLabel;
+
+    juce::ComboBox presetBox { juce::String() };
+    std::unique_ptr<ComboBoxAttachment> presetAttachment;
+
+    juce::Slider roomSizeSlider, widthSlider, dampingHiFreqSlider, dampingHiMultSlider, dampingLoFreqSlider,
+        dampingLoMultSlider, modRateSlider, modDepthSlider, eqHiCutSlider, eqLoCutSlider;
+    std::unique_ptr<SliderAttachment> roomSizeAttachment, widthAttachment, dampingHiFreqAttachment,
+        dampingHiMultAttachment, dampingLoFreqAttachment, dampingLoMultAttachment, modRateAttachment,
+        modDepthAttachment, eqHiCutAttachment, eqLoCutAttachment;
+    juce::Label roomSizeLabel, widthLabel, dampingHiFreqLabel, dampingHiMultLabel, dampingLoFreqLabel,
+        dampingLoMultLabel, modRateLabel, modDepthLabel, eqHiCutLabel, eqLoCutLabel;
+
+    juce::Font labelFont;
+
+    HorizontalSliderLookAndFeel horizontalSliderLookAndFeel;
+    DotKnobLookAndFeel dotKnobLookAndFeel;
+    LargeKnobLookAndFeel largeKnobLookAndFeel;
+
+    TransparentButton pageNav { "pageNav" };
+    std::unique_ptr<juce::ParameterAttachment> pageAttachment;
+    int currentPage = 0;
+
+    WhiteComboLAF whiteComboLookAndFeel;
+    bool controlsInitialised = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuralithAudioProcessorEditor)
+};
