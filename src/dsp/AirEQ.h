@@ -28,13 +28,7 @@ public:
     void prepare (double newSampleRate, int numChannels)
     {
         sampleRate = (float) newSampleRate;
-        filters.resize ((size_t) juce::jmax (1, numChannels));
-
-        for (auto& filter : filters)
-        {
-            filter.coefficients = coefficients;
-            filter.reset();
-        }
+        auralith::filtering::prepareFilterBank (filters, coefficients, numChannels);
 
         gainDb.reset ((int) std::floor (glideSeconds * newSampleRate));
         gainDb.setCurrentAndTarget (0.0f);

@@ -32,13 +32,7 @@ public:
     {
         sampleRate = (float) newSampleRate;
 
-        filters.resize ((size_t) juce::jmax (1, numChannels));
-
-        for (auto& filter : filters)
-        {
-            filter.coefficients = coefficients;
-            filter.reset();
-        }
+        auralith::filtering::prepareFilterBank (filters, coefficients, numChannels);
 
         cutoff.reset ((int) std::floor (glideSeconds * newSampleRate));
         cutoff.setCurrentAndTarget (maxCutoff);

@@ -2,9 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 /** Small pieces shared by the signal-chain stages: guarded filter design, allocation-free
     coefficient updates and filter steps that recover from non-finite values. */
@@ -53,6 +55,21 @@ inline Coefficients::Ptr makeCoefficientStorage (int order)
         return new Coefficients (1.0f, 0.0f, 1.0f, 0.0f);
 
     return new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+/** Sizes a bank of per-channel filters to max(1, numChannels), makes every filter use the one
+    shared coefficient set and clears their state. Allocates: for preparation only. */
+template <typename SampleType>
+void prepareFilterBank (std::vector<juce::dsp::IIR::Filter<SampleType>>& filters, const Coefficients::Ptr& shared,
+                        int numChannels)
+{
+    filters.resize ((std::size_t) std::max (1, numChannels));
+
+    for (auto& filter : filters)
+    {
+        filter.coefficients = shared;
+        filter.reset();
+    }
 }
 
 /** Writes a design (b0 … bN, a0 … aN) into existing coefficient storage, normalised by a0 exactly
