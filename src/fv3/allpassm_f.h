@@ -34,12 +34,12 @@ public:
     {
         feedbackNow = feedback + jitter;
         float* const buf = line.buffer.get();
-        const std::int64_t r = readIndex - p.whole < 0 ? readIndex - p.whole + line.size : readIndex - p.whole;
-        const std::int64_t r1 = r < 1 ? r - 1 + line.size : r - 1;
-        state = flush(buf[r1] + p.rest * (buf[r] - state));
+        const float* const r = buf + readBase() - p.whole;
+        state = flush(r[-1] + p.rest * (r[0] - state));
         readIndex = line.next(readIndex);
         const float t = state * feedbackNow + x;
         buf[line.index] = t;
+        if (line.index < guard()) buf[line.index + line.size] = t;
         line.index = line.next(line.index);
         return decay * state - t * feedbackNow;
     }
@@ -66,6 +66,15 @@ public:
     std::int64_t getmodsize() const noexcept { return modSize; }
 
 private:
+    // The buffer holds size + guard() samples: the guard after the end repeats the first guard() positions,
+    // so the reads, at most 2 · modSize + 1 positions behind the read index, never need wrapping.
+
+    /** Length of the mirrored guard. */
+    std::int64_t guard() const noexcept { return 2 * modSize + 1; }
+
+    /** Where reads are counted back from: the read index, moved into the guard while it is near the start. */
+    std::int64_t readBase() const noexcept { return readIndex < guard() ? readIndex + line.size : readIndex; }
+
     /** Position of the read index 2 · modSize ahead of the write index. */
     std::int64_t readStart() const noexcept { return line.size > 0 ? (2 * modSize) % line.size : 0; }
 
