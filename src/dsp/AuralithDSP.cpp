@@ -64,6 +64,7 @@ void AuralithDSP::prepare (double newSampleRate)
 
     earlyReflections.setSampleRate ((float) newSampleRate);
     lateReverb.setSampleRate ((float) newSampleRate);
+    resizePending = false; // both engines are now sized for their room-size factors
 
     const auto levelSteps = (int) std::floor (levelGlideSeconds * sampleRate);
     for (auto* smoother : { &earlySendSmoother, &earlyLevelSmoother, &lateLevelSmoother, &crossmixSmoother })
