@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
+#include "PluginEditor.h"
+#include "RoomPresets.h"
 
 namespace
 {
@@ -44,9 +46,33 @@ constexpr FloatParameterSpec floatParameters[] = {
 };
 
 constexpr int parameterVersionHint = 1;
+// Magic number at the start of a saved-state block ("VC2!").
+constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr int defaultPresetIndex = 1;
 
+// The settings version counts 1 .. lastSettingsVersion and then starts again at 1.
+constexpr std::uint32_t settingsVersionLimit = 99999;
+// Fixed trim of the reverb's output before the wet post-processing.
+constexpr float wetTrimDb = -9.0f;
+// Reverb core settings scale factors from the parameters' percent values.
+constexpr float percent = 0.01f;
+constexpr float diffusionScale = 0.0095f;
+constexpr float modDepthScale = 0.008f;
+constexpr float unitsPerFraction = 100.0f;
+
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
+
+/** Decibels to linear gain; -100 dB and below is silence. */
+float dbToGain (float dB) noexcept
+{
+    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+/** The settings version after `version`: 1 .. 99998, wrapping to 1. */
+std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
+{
+    return version + 1 < settingsVersionLimit ? version + 1 : 1;
+}
 } // namespace
 
 AuralithAudioProcessor::AuralithAudioProcessor()
@@ -57,22 +83,22 @@ AuralithAudioProcessor::AuralithAudioProcessor()
 {
     for (auto* id : { ID::verbAlgo, ID::pageNum, ID::inHiCut, ID::inLoCut, ID::eqHiCut, ID::eqLoCut })
         valueTreeState.addParameterListener (id, this);
+
+    loadPreset ((int) parameterValue (ID::verbAlgo));
 }
 
 AuralithAudioProcessor::~AuralithAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::createParameterLayout()
 {
-    // Shared by every instance for the life of the loaded plug-in.
-    static const juce::StringArray roomPresetNames {
-        "Classic Room S", "Classic Room M", "Classic Room L",
-        "Bright Room S",  "Bright Room M",  "Bright Room L",
-        "Dark Room S",    "Dark Room M",    "Dark Room L",
-        "Clear Chamber S", "Clear Chamber M", "Clear Chamber L",
-        "Dark Chamber S", "Dark Chamber M", "Dark Chamber L",
-        "Dense Room S",   "Dense Room M",   "Dense Room L",
-        "Vocal Room S",   "Vocal Room M",   "Vocal Room L"
-    };
+    // The preset names in table order, shared by every instance for the life of the loaded plug-in.
+    static const juce::StringArray roomPresetNames = []
+    {
+        juce::StringArray names;
+        for (const auto& preset : auralith::RoomPresets)
+            names.add (juce::String (preset.name.data(), preset.name.size()));
+        return names;
+    }();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
@@ -93,11 +119,128 @@ juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::crea
 
 const juce::String AuralithAudioProcessor::getName() const { return "Auralith Reverb"; }
 
-void AuralithAudioProcessor::prepareToPlay (double, int) {}
+float AuralithAudioProcessor::parameterValue (const char* id) const noexcept
+{
+    return valueTreeState.getRawParameterValue (id)->load (std::memory_order_relaxed);
+}
+
+void AuralithAudioProcessor::setParameter (const char* id, float value)
+{
+    if (auto* parameter = valueTreeState.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void AuralithAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int channels = juce::jmax (1, getTotalNumOutputChannels());
+    const int maxBlock = juce::jmax (1, samplesPerBlock);
+
+    focusDucker.prepare (sampleRate, channels);
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    airEQ.prepare (sampleRate, channels);
+    warmth.prepare (sampleRate, channels, maxBlock);
+    dsp.prepare (sampleRate);
+
+    inHiCutFilter.prepare (sampleRate, channels, maxBlock);
+    inLoCutFilter.prepare (sampleRate, channels, maxBlock);
+    eqHiCutFilter.prepare (sampleRate, channels, maxBlock);
+    eqLoCutFilter.prepare (sampleRate, channels, maxBlock);
+
+    wetInput.setSize (channels, maxBlock);
+    wetOutput.setSize (channels, maxBlock);
+
+    inHiCutFilter.setCutoff (parameterValue (ID::inHiCut));
+    inLoCutFilter.setCutoff (parameterValue (ID::inLoCut));
+    eqHiCutFilter.setCutoff (parameterValue (ID::eqHiCut));
+    eqLoCutFilter.setCutoff (parameterValue (ID::eqLoCut));
+}
 
 void AuralithAudioProcessor::releaseResources() {}
 
-void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void AuralithAudioProcessor::readRoomSettings (RoomSettings& settings) const noexcept
+{
+    settings.preDelay = parameterValue (ID::preDelay);
+    settings.decay = parameterValue (ID::decay);
+    settings.roomSize = parameterValue (ID::roomSize) * percent;
+    settings.width = parameterValue (ID::width) * percent;
+    settings.diffusion = parameterValue (ID::diffusion) * diffusionScale;
+    settings.modRate = parameterValue (ID::modRate);
+
+    // The depth is bounded by (1 - diffusion) / rate.
+    const auto depthLimit = (1.0f - settings.diffusion) / settings.modRate;
+    settings.modDepth = juce::jmax (0.0f, juce::jmin (parameterValue (ID::modDepth) * modDepthScale, depthLimit));
+
+    settings.dampingHiFreq = parameterValue (ID::dampingHiFreq);
+    settings.dampingLoFreq = parameterValue (ID::dampingLoFreq);
+    settings.dampingHiMult = parameterValue (ID::dampingHiMult);
+    settings.dampingLoMult = parameterValue (ID::dampingLoMult);
+    settings.earlySend = parameterValue (ID::earlySend);
+    settings.earlyLvl = parameterValue (ID::earlyLvl);
+    settings.lateLvl = parameterValue (ID::lateLvl);
+}
+
+void AuralithAudioProcessor::applyPendingRequests() noexcept
+{
+    if (settingsVersionBumpRequested.exchange (false, std::memory_order_acq_rel))
+        ++dsp.settings.version;
+}
+
+void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    applyPendingRequests();
+
+    // A mono input reaches only channel 0; feed it to both sides so the dry signal and the
+    // reverb stay centred.
+    if (getTotalNumInputChannels() == 1 && numChannels > 1 && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    buffer.applyGain (dbToGain (parameterValue (ID::inputGain)));
+
+    wetOutput.setSize (numChannels, numSamples, false, false, true);
+    wetInput.setSize (numChannels, numSamples, false, false, true);
+    wetInput.makeCopyOf (buffer, true);
+
+    inLoCutFilter.processBlock (wetInput);
+    inHiCutFilter.processBlock (wetInput);
+
+    auto& settings = dsp.settings;
+    readRoomSettings (settings);
+    if (! settings.sameBytes (lastSettings))
+    {
+        settings.version = nextSettingsVersion (settings.version);
+        lastSettings = settings;
+    }
+
+    dsp.process (wetInput, wetOutput, numSamples);
+
+    wetOutput.applyGain (dbToGain (wetTrimDb));
+    eqLoCutFilter.processBlock (wetOutput);
+    eqHiCutFilter.processBlock (wetOutput);
+
+    focusDucker.process (wetOutput, buffer, parameterValue (ID::focusStrength), parameterValue (ID::focusRecovery));
+
+    airEQ.setAmount (parameterValue (ID::colorAir));
+    warmth.setAmount (parameterValue (ID::colorWarmth));
+    airEQ.processBlock (wetOutput);
+    if (warmth.isEnabled())
+        warmth.processBlock (wetOutput);
+
+    const float wetShare = parameterValue (ID::mix) * percent;
+    const float dryShare = 1.0f - wetShare;
+    const float outputGain = dbToGain (parameterValue (ID::outputGain));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+        const auto* wet = wetOutput.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
+    }
+    buffer.setNotClear();
+}
 
 double AuralithAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool AuralithAudioProcessor::acceptsMidi() const { return false; }
@@ -105,7 +248,7 @@ bool AuralithAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* AuralithAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new AuralithAudioProcessorEditor (*this, valueTreeState);
 }
 
 bool AuralithAudioProcessor::hasEditor() const { return true; }
@@ -122,10 +265,42 @@ void AuralithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
+{
+    // Same layout as copyXmlToBinary writes: magic, length, UTF-8 XML text, zero byte.
+    constexpr int headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    // Unlike the framework's reader, a document that ends before its tags are closed (a truncated
+    // block) is refused rather than restored half-way.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
+                                              juce::jmin (sizeInBytes - headerSize, length));
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        return {};
+    return xml;
+}
+
 void AuralithAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto xml = parseStateBlock (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // A restored "verbAlgo" still clears the reverb, but must not overwrite the restored values
+    // of the other parameters with its preset's values: the project comes back as it was saved.
+    restoringThread.store (juce::Thread::getCurrentThreadId());
+    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    restoringThread.store (nullptr);
 }
 
 bool AuralithAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -135,7 +310,62 @@ bool AuralithAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
         && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
 }
 
-void AuralithAudioProcessor::parameterChanged (const juce::String&, float) {}
+void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ID::verbAlgo)
+    {
+        if (restoringThread.load() == juce::Thread::getCurrentThreadId())
+        {
+            dsp.requestMute();
+            settingsVersionBumpRequested.store (true, std::memory_order_release);
+        }
+        else
+        {
+            loadPreset ((int) newValue);
+        }
+    }
+    else if (parameterID == ID::inHiCut) inHiCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::inLoCut) inLoCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::eqHiCut) eqHiCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::eqLoCut) eqLoCutFilter.setCutoff (newValue);
+}
+
+void AuralithAudioProcessor::loadPreset (int index)
+{
+    // The engines are cleared by the audio thread before the next block's audio.
+    dsp.requestMute();
+
+    if ((unsigned int) index >= auralith::RoomPresets.size())
+        return;
+
+    const auto& preset = auralith::RoomPresets[(size_t) index];
+    setParameter (ID::preDelay, preset.preDelay);
+    setParameter (ID::decay, preset.decay);
+    setParameter (ID::roomSize, unitsPerFraction * preset.roomSize);
+    setParameter (ID::width, unitsPerFraction * preset.width);
+    setParameter (ID::diffusion, unitsPerFraction * preset.diffusion);
+    setParameter (ID::modRate, preset.modRate);
+    setParameter (ID::modDepth, unitsPerFraction * preset.modDepth);
+    setParameter (ID::dampingHiMult, preset.dampingHiMult);
+    setParameter (ID::dampingLoMult, preset.dampingLoMult);
+    setParameter (ID::dampingLoFreq, preset.dampingLoFreq);
+    setParameter (ID::dampingHiFreq, preset.dampingHiFreq);
+    setParameter (ID::earlySend, 1.0f);
+    setParameter (ID::earlyLvl, 1.0f);
+    setParameter (ID::lateLvl, 1.0f);
+    setParameter (ID::inHiCut, preset.inHiCut);
+    setParameter (ID::inLoCut, preset.inLoCut);
+    setParameter (ID::eqHiCut, preset.eqHiCut);
+    setParameter (ID::eqLoCut, preset.eqLoCut);
+
+    // Makes the next block re-apply the settings to the cleared engines even when no value changed.
+    settingsVersionBumpRequested.store (true, std::memory_order_release);
+
+    inHiCutFilter.setCutoff (preset.inHiCut);
+    inLoCutFilter.setCutoff (preset.inLoCut);
+    eqHiCutFilter.setCutoff (preset.eqHiCut);
+    eqLoCutFilter.setCutoff (preset.eqLoCut);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

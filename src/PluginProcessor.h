@@ -1,6 +1,15 @@
 #pragma once
 
+#include "dsp/AirEQ.h"
+#include "dsp/AnalogWarmth.h"
+#include "dsp/AuralithDSP.h"
+#include "dsp/CutEQ.h"
+#include "dsp/FocusDucker.h"
+#include "dsp/RoomSettings.h"
+
 #include <JuceHeader.h>
+
+#include <atomic>
 
 /** The plug-in's audio processor: buses, parameters, presets, saved state and the signal chain. */
 class AuralithAudioProcessor : public juce::AudioProcessor,
@@ -39,9 +48,47 @@ public:
     /** Builds the 27 parameters in host order. */
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    /** Loads room preset `index` into the parameters and cut filters and clears the reverb tails;
+        an index outside the table only clears the tails. Callable from any thread: whatever the
+        audio thread owns is handed over and applied at the start of the next block. */
+    void loadPreset (int index);
+
+private:
+    /** The XML of a saved-state block, or nullptr when the block is not a complete one. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+    /** Reads the fourteen reverb parameters into the wrapper's settings record. */
+    void readRoomSettings (RoomSettings& settings) const noexcept;
+    /** Applies what other threads handed over since the last block (preset loads). */
+    void applyPendingRequests() noexcept;
+    /** The current value of a parameter in its own units. */
+    float parameterValue (const char* id) const noexcept;
+    /** Sets a parameter from a value in its own units, notifying the host. */
+    void setParameter (const char* id, float value);
+
+    /** The reverb settings of the previous block, to detect changes. */
+    RoomSettings lastSettings;
+
+public:
     /** The parameter-state object that owns every parameter and the saved-state tree. */
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
+    FocusDucker focusDucker;
+    AirEQ<float> airEQ;
+    AnalogWarmth<float> warmth;
+    AuralithDSP dsp;
+    CutEQ<float, false> inHiCutFilter;
+    CutEQ<float, true> inLoCutFilter;
+    CutEQ<float, false> eqHiCutFilter;
+    CutEQ<float, true> eqLoCutFilter;
+    juce::AudioBuffer<float> wetInput;
+    juce::AudioBuffer<float> wetOutput;
+
+    /** Raised by a preset load on another thread; the next block advances the settings version. */
+    std::atomic<bool> settingsVersionBumpRequested { false };
+    /** Thread restoring a saved state, whose preset loads must not overwrite restored values. */
+    std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
+
+    friend struct ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuralithAudioProcessor)
 };

@@ -1,0 +1,218 @@
+#include "ProcessorTestSupport.h"
+
+namespace
+{
+using proctest::PreparedProcessor;
+
+constexpr std::uint32_t stateMagic = 0x21324356;
+
+std::uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t offset)
+{
+    const auto* b = static_cast<const std::uint8_t*> (block.getData()) + offset;
+    return (std::uint32_t) b[0] | ((std::uint32_t) b[1] << 8) | ((std::uint32_t) b[2] << 16) | ((std::uint32_t) b[3] << 24);
+}
+
+juce::MemoryBlock makeBlock (std::uint32_t magic, std::int32_t length, const std::string& text, bool terminate = true)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (length);
+    out.write (text.data(), text.size());
+    if (terminate)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// Every parameter's value in its own units, by ID.
+std::map<juce::String, float> snapshot (AuralithAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values[ranged->getParameterID()] = processor.valueTreeState.getRawParameterValue (ranged->getParameterID())->load();
+    return values;
+}
+
+TEST (SavedState, BlockHoldsMagicLengthSortedSingleLineXmlAndATrailingZero)
+{
+    AuralithAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (readLittleEndian32 (block, 0), stateMagic);
+    EXPECT_EQ (readLittleEndian32 (block, 4), block.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ASSERT_EQ (child->getNumAttributes(), 2);
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    ASSERT_EQ (ids.size(), 27);
+    EXPECT_EQ (ids[0], "colorAir");
+    EXPECT_EQ (ids[26], "width");
+    for (int i = 1; i < ids.size(); ++i)
+        EXPECT_LT (std::strcmp (ids[i - 1].toRawUTF8(), ids[i].toRawUTF8()), 0) << ids[i - 1] << " before " << ids[i];
+}
+
+TEST (SavedState, RoundTripKeepsEveryValueWithAnEditedNonDefaultPreset)
+{
+    PreparedProcessor source;
+    source.set ("verbAlgo", 13.0f); // "Dark Chamber M"
+    const std::pair<const char*, float> edits[] = {
+        { "roomSize", 71.5f }, { "decay", 4.25f }, { "diffusion", 12 }, { "dampingHiFreq", 9000 },
+        { "earlySend", 0.3f }, { "lateLvl", 0.45f }, { "inHiCut", 5000 }, { "eqLoCut", 300 },
+        { "width", 20 }, { "mix", 40 }, { "outputGain", -7 }, { "pageNum", 1 },
+    };
+    for (const auto& [id, value] : edits)
+        source.set (id, value);
+    const auto saved = snapshot (source.processor);
+
+    juce::MemoryBlock block;
+    source.processor.getStateInformation (block);
+
+    PreparedProcessor restored;
+    restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (snapshot (restored.processor), saved);
+
+    // The cut filters follow the restored values, not the preset's.
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::inHiCut (restored.processor).getTargetCutoff(), 5000.0f);
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::eqLoCut (restored.processor).getTargetCutoff(), 300.0f);
+
+    // And saving again gives the same bytes.
+    juce::MemoryBlock again;
+    restored.processor.getStateInformation (again);
+    EXPECT_EQ (again, block);
+}
+
+TEST (SavedState, RestoringADifferentPresetClearsTheTail)
+{
+    PreparedProcessor source;
+    source.set ("verbAlgo", 2.0f);
+    juce::MemoryBlock block;
+    source.processor.getStateInformation (block);
+
+    auto levelAfter = [&] (bool restore)
+    {
+        PreparedProcessor target;
+        target.set ("decay", 6.0f);
+        auto burst = proctest::noise (2, 24000);
+        target.process (burst);
+        if (restore)
+            target.processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto after = target.processSilence (9600);
+        return proctest::rms (after, 4800, 4800);
+    };
+    EXPECT_LT (levelAfter (true), 0.03f * levelAfter (false));
+}
+
+TEST (SavedState, BadBlocksAreIgnored)
+{
+    const std::string validXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"5\"/></PARAMS>";
+    const auto len = (std::int32_t) validXml.size();
+    struct Case { const char* what; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "8 bytes", makeBlock (stateMagic, len, "", false) },
+        { "wrong magic", makeBlock (0x12345678, len, validXml) },
+        { "length 0", makeBlock (stateMagic, 0, validXml) },
+        { "negative length", makeBlock (stateMagic, -5, validXml) },
+        { "not XML", makeBlock (stateMagic, 9, "not xml!!") },
+        { "truncated XML", makeBlock (stateMagic, len, validXml.substr (0, validXml.size() / 2), false) },
+        { "random bytes", [] { juce::MemoryBlock b (64); juce::Random r (9); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        PreparedProcessor p;
+        p.set ("mix", 77.0f);
+        const auto before = snapshot (p.processor);
+        p.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (snapshot (p.processor), before) << c.what;
+    }
+}
+
+TEST (SavedState, LengthBeyondTheBlockIsCutToTheBlock)
+{
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"5\"/></PARAMS>";
+    const auto block = makeBlock (stateMagic, 100000, xml);
+    PreparedProcessor p;
+    p.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.get ("mix"), 5.0f);
+}
+
+TEST (SavedState, ForeignDocumentRestoresDefaultsForEverythingItLacks)
+{
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <SOMETHING><PARAM id=\"mix\" value=\"25\"/><PARAM id=\"other\" value=\"3\"/></SOMETHING>";
+    const auto block = makeBlock (stateMagic, (std::int32_t) xml.size(), xml);
+
+    PreparedProcessor p;
+    p.set ("verbAlgo", 9.0f);
+    p.set ("outputGain", 6.0f);
+    p.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (p.get ("mix"), 25.0f);
+    for (auto* param : p.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (ranged->getParameterID() == "mix")
+            continue;
+        EXPECT_NEAR (p.get (ranged->getParameterID().toRawUTF8()), ranged->convertFrom0to1 (ranged->getDefaultValue()), 1e-4f)
+            << ranged->getParameterID();
+    }
+
+    // The unknown child stays in the tree and is saved again.
+    juce::MemoryBlock saved;
+    p.processor.getStateInformation (saved);
+    const std::string bytes (static_cast<const char*> (saved.getData()), saved.getSize());
+    EXPECT_NE (bytes.find ("id=\"other\""), std::string::npos);
+}
+
+TEST (SavedState, OldBlocksWithAnotherPresetLoadIntoTheSameValues)
+{
+    // A block as written before: "verbAlgo" 4 with edited preset-controlled values.
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"decay\" value=\"5.5\"/>"
+                            "<PARAM id=\"roomSize\" value=\"90\"/><PARAM id=\"verbAlgo\" value=\"4\"/></PARAMS>";
+    const auto block = makeBlock (stateMagic, (std::int32_t) xml.size(), xml);
+    PreparedProcessor p;
+    p.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.get ("verbAlgo"), 4.0f);
+    EXPECT_FLOAT_EQ (p.get ("decay"), 5.5f);
+    EXPECT_FLOAT_EQ (p.get ("roomSize"), 90.0f);
+}
+
+TEST (ParameterReactions, CutChangesRetargetOnceAndPageChangesNothing)
+{
+    PreparedProcessor p;
+    p.processSilence (512); // finish the glides that preparation starts
+    auto& inHi = ProcessorTestAccess::inHiCut (p.processor);
+
+    p.set ("inHiCut", 1000.0f);
+    EXPECT_FLOAT_EQ (inHi.getTargetCutoff(), 1000.0f);
+    p.processSilence (24); // half of the 96-step glide at 48 kHz: 24 samples on each of two channels
+    const auto midway = inHi.getDesignedCutoff();
+    EXPECT_GT (midway, 1000.0f);
+    EXPECT_LT (midway, 17500.0f);
+
+    // The same target again does not restart the glide.
+    p.set ("inHiCut", 1000.0f);
+    p.processSilence (1);
+    EXPECT_LE (inHi.getDesignedCutoff(), midway);
+
+    const auto versionBefore = ProcessorTestAccess::settings (p.processor).version;
+    p.set ("pageNum", 1.0f);
+    p.processSilence (512);
+    EXPECT_EQ (ProcessorTestAccess::settings (p.processor).version, versionBefore);
+}
+} // namespace
