@@ -35,9 +35,6 @@ public:
     /** The next count outputs (count ≤ size), without advancing. */
     void peek(float* out, std::int64_t count) const noexcept;
 
-    /** The sample process() outputs next. */
-    float head() const noexcept { return line.buffer[line.index]; }
-
     /** After a sample's write: the value at position index − k, the input of k − 1 samples ago (0 < k ≤ size). */
     float tap(std::int64_t k) const noexcept { return line.behind(k); }
 

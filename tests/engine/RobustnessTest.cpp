@@ -37,7 +37,7 @@ std::unique_ptr<fv3::revbase_f> makeEngine(bool late, bool longest)
     return e;
 }
 
-TEST(Robustness, PoisonedInputNeverPoisonsTheState)
+TEST(EngineRobustness, PoisonedInputNeverPoisonsTheState)
 {
     const float poisons[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity(), 1.0e-40f, -1.0e-45f};
@@ -57,7 +57,7 @@ TEST(Robustness, PoisonedInputNeverPoisonsTheState)
     }
 }
 
-TEST(Robustness, MinutesOfFullScaleNoiseStayBounded)
+TEST(EngineRobustness, MinutesOfFullScaleNoiseStayBounded)
 {
     // Ten minutes of full-scale white noise at the longest decay and the largest room.
     constexpr std::size_t minutes = 10;
@@ -79,7 +79,7 @@ TEST(Robustness, MinutesOfFullScaleNoiseStayBounded)
     }
 }
 
-TEST(Robustness, ExtremeRoomSizesStayInsideTheBuffers)
+TEST(EngineRobustness, ExtremeRoomSizesStayInsideTheBuffers)
 {
     for (float room : {0.001f, 0.02f, 0.1f, 3.0f}) {
         for (bool late : {false, true}) {
@@ -91,7 +91,7 @@ TEST(Robustness, ExtremeRoomSizesStayInsideTheBuffers)
     }
 }
 
-TEST(Robustness, ExtremeModulationSettings)
+TEST(EngineRobustness, ExtremeModulationSettings)
 {
     fv3::progenitor2_f e;
     e.setlfojitter(50.0f);
