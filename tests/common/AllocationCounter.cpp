@@ -1,25 +1,43 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define AURALITH_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define AURALITH_SANITIZED_ALLOCATOR 1
+#endif
+
+// With glibc and no sanitizer, the C allocator itself is replaced (every operator new reaches it
+// too); otherwise only operator new counts.
+#if defined(__GLIBC__) && !defined(AURALITH_SANITIZED_ALLOCATOR)
+#define AURALITH_COUNT_C_ALLOCATIONS 1
+#else
+#define AURALITH_COUNT_C_ALLOCATIONS 0
+#endif
 
 namespace {
 
 thread_local int armedScopes = 0;
 thread_local std::size_t allocations = 0;
 
-void* allocate(std::size_t size, std::size_t alignment)
+void noteAllocation() noexcept
 {
     if (armedScopes > 0) ++allocations;
+}
+
+void* allocate(std::size_t size, std::size_t alignment) noexcept
+{
+    if (!AURALITH_COUNT_C_ALLOCATIONS) noteAllocation();
     if (size == 0) size = 1;
-    void* p = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        p = std::malloc(size);
-    } else {
-        const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-        p = std::aligned_alloc(alignment, rounded);
-    }
-    return p;
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(alignment, rounded);
 }
 
 void* allocateOrThrow(std::size_t size, std::size_t alignment)
@@ -33,6 +51,56 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment)
 }
 
 } // namespace
+
+#if AURALITH_COUNT_C_ALLOCATIONS
+// The C library's own allocator does the work; these only count.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    noteAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+#endif
 
 namespace auralith::test {
 
@@ -49,6 +117,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::size_t ScopedAllocationCounter::count() const noexcept
 {
     return allocations - start;
+}
+
+bool ScopedAllocationCounter::countsCAllocations() noexcept
+{
+    return AURALITH_COUNT_C_ALLOCATIONS != 0;
 }
 
 } // namespace auralith::test

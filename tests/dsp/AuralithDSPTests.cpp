@@ -1,4 +1,4 @@
-#include "HeapCounter.h"
+#include "AllocationCounter.h"
 #include "ReverbTestBench.h"
 #include "SignalHelpers.h"
 
@@ -182,9 +182,9 @@ TEST (AuralithDSP, TurningAKnobKeepsTheTailGoing)
         }
 
         turned.change (c.edit);
-        dsptest::ScopedHeapCounter allocations;
+        auralith::test::ScopedAllocationCounter allocations;
         const auto after = turned.run();
-        EXPECT_EQ (allocations.newCount() + allocations.cCount(), 0u) << c.what << ": a knob change allocates nothing";
+        EXPECT_EQ (allocations.count(), 0u) << c.what << ": a knob change allocates nothing";
 
         const auto untouched = reference.run();
         ASSERT_GT (untouched, 1.0e-3f);
@@ -202,9 +202,9 @@ TEST (AuralithDSP, ANewRoomSizeResizesBothEngines)
     EXPECT_FLOAT_EQ (bench.dsp.earlyReflections.getRSFactor(), 0.56f);
 
     bench.change ([] (auto& s) { s.roomSize = 0.25f; });
-    dsptest::ScopedHeapCounter allocations;
+    auralith::test::ScopedAllocationCounter allocations;
     bench.run (0.5f);
-    EXPECT_GT (allocations.newCount(), 0u) << "the delay lines are re-sized";
+    EXPECT_GT (allocations.count(), 0u) << "the delay lines are re-sized";
     EXPECT_FLOAT_EQ (bench.dsp.lateReverb.getRSFactor(), 0.425f);
     EXPECT_FLOAT_EQ (bench.dsp.earlyReflections.getRSFactor(), 0.34f);
 }

@@ -1,4 +1,4 @@
-#include "HeapCounter.h"
+#include "AllocationCounter.h"
 #include "ReverbTestBench.h"
 #include "SignalHelpers.h"
 #include "dsp/AirEQ.h"
@@ -64,7 +64,7 @@ TEST (RealTimeSafety, StagesAllocateNothingWhileTheirCutoffsGainsAndDrivesGlide)
     const int blockSizes[] = { preparedBlock, 1, 100, 2000 }; // 2000 exceeds the prepared size
     const float amounts[] = { 0.0f, 100.0f, 35.0f, 0.05f, 70.0f };
 
-    dsptest::ScopedHeapCounter allocations;
+    auralith::test::ScopedAllocationCounter allocations;
 
     for (int b = 0; b < 200; ++b)
     {
@@ -75,8 +75,7 @@ TEST (RealTimeSafety, StagesAllocateNothingWhileTheirCutoffsGainsAndDrivesGlide)
         stages.process (wetBlock, dryBlock, 20.0f + 50.0f * (float) (b % 7), amounts[b % 5]);
     }
 
-    EXPECT_EQ (allocations.newCount(), 0u);
-    EXPECT_EQ (allocations.cCount(), 0u);
+    EXPECT_EQ (allocations.count(), 0u);
 }
 
 TEST (RealTimeSafety, StagesRecoverFromNonFiniteInput)
@@ -143,7 +142,7 @@ TEST (RealTimeSafety, ReverbAllocatesNothingInSteadyStateOrForKnobsOtherThanRoom
     bench.runBlocks (2, 0.5f); // the first application sizes the engines for the room
     bench.run (0.5f, 3000);    // and the bench's own buffers grow once
 
-    dsptest::ScopedHeapCounter allocations;
+    auralith::test::ScopedAllocationCounter allocations;
     for (int b = 0; b < 40; ++b)
     {
         if (b % 4 == 0)
@@ -164,7 +163,6 @@ TEST (RealTimeSafety, ReverbAllocatesNothingInSteadyStateOrForKnobsOtherThanRoom
         bench.run (0.5f, b % 2 == 0 ? dsptest::ReverbTestBench::blockSize : 3000);
     }
 
-    EXPECT_EQ (allocations.newCount(), 0u);
-    EXPECT_EQ (allocations.cCount(), 0u);
+    EXPECT_EQ (allocations.count(), 0u);
 }
 } // namespace
