@@ -52,6 +52,11 @@ struct TypedEntry
     float expected;
 };
 
+void PrintTo (const TypedEntry& entry, std::ostream* out)
+{
+    *out << entry.parameterID << " \"" << entry.typed << "\"";
+}
+
 class TypedEntryCase : public ControlLabel, public ::testing::WithParamInterface<TypedEntry>
 {
 };

@@ -1,4 +1,7 @@
 // Finds and closes top-level X windows for the Standalone smoke test.
+//   x11-window-probe prepare                  defines the window-manager atoms that a bare X server
+//                                             lacks (run it before the app, on a server started with
+//                                             -noreset so that they outlive this program)
 //   x11-window-probe wait <title> <seconds>   prints "<window id> <width>x<height>" once a viewable
 //                                             window with that title exists; exit 1 on time-out
 //   x11-window-probe close <window id>         asks the window to close, as a window manager's close
@@ -17,12 +20,14 @@ namespace
 {
 bool hasTitle (Display* display, Window window, const std::string& title)
 {
-    char* name = nullptr;
-    const bool matches = XFetchName (display, window, &name) != 0 && name != nullptr && title == name;
+    // The title may be stored as UTF-8 rather than Latin-1; for an ASCII title the bytes are the same.
+    XTextProperty name {};
 
-    if (name != nullptr)
-        XFree (name);
+    if (XGetWMName (display, window, &name) == 0 || name.value == nullptr)
+        return false;
 
+    const bool matches = title == std::string (reinterpret_cast<const char*> (name.value), name.nitems);
+    XFree (name.value);
     return matches;
 }
 
@@ -72,6 +77,18 @@ int waitForWindow (Display* display, const std::string& title, double seconds)
     return 1;
 }
 
+// The toolkit looks these up without creating them when it opens the display; without a window
+// manager they do not exist, and then it cannot receive the close request.
+int defineWindowManagerAtoms (Display* display)
+{
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    XSync (display, False);
+    return 0;
+}
+
 int closeWindow (Display* display, Window window)
 {
     XEvent event {};
@@ -100,12 +117,14 @@ int main (int argc, char** argv)
 
     int result = 2;
 
-    if (argc == 4 && std::strcmp (argv[1], "wait") == 0)
+    if (argc == 2 && std::strcmp (argv[1], "prepare") == 0)
+        result = defineWindowManagerAtoms (display);
+    else if (argc == 4 && std::strcmp (argv[1], "wait") == 0)
         result = waitForWindow (display, argv[2], std::atof (argv[3]));
     else if (argc == 3 && std::strcmp (argv[1], "close") == 0)
         result = closeWindow (display, (Window) std::strtoul (argv[2], nullptr, 10));
     else
-        std::fprintf (stderr, "usage: x11-window-probe wait <title> <seconds> | close <window id>\n");
+        std::fprintf (stderr, "usage: x11-window-probe prepare | wait <title> <seconds> | close <window id>\n");
 
     XCloseDisplay (display);
     return result;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the Standalone app, waits for its window, closes the window as a user would and expects the
-# app to quit cleanly. Needs an X display (ctest runs it under xvfb-run).
+# app to quit cleanly. Needs an X display (ctest runs it under xvfb-run, with an X server started
+# with -noreset so that the atoms defined by "prepare" stay defined).
 # Usage: standalone_smoke.sh <Standalone executable> <x11-window-probe>
 set -u
 app=$1
@@ -10,6 +11,8 @@ title="Auralith Reverb"
 # A private home keeps the app's settings file out of the user's.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+
+"$probe" prepare || exit 1
 
 HOME=$home "$app" &
 pid=$!

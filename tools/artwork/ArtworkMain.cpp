@@ -1,6 +1,8 @@
 // Draws the editor's two 1600 × 800 background images with JUCE graphics and writes them as PNG files.
-// Usage: auralith-artwork <font.ttf> <output folder>
+// Usage: auralith-artwork [--check] <font.ttf> <folder>
 // The texts are drawn with the TrueType file given, the same one the plug-in embeds for its labels.
+// With --check nothing is written: the images in the folder are compared with freshly drawn ones,
+// and the exit code says whether they are still what the tool draws.
 
 #include "CaveScene.h"
 #include "PageArtwork.h"
@@ -10,24 +12,61 @@ namespace
 // Any fixed seed: it only has to give the same picture every time.
 constexpr juce::int64 sceneSeed = 0x41757261;
 
+// A committed image still matches when almost every pixel is within a small distance of a fresh
+// drawing; this leaves room for rounding differences between builds of the toolkit.
+constexpr int channelTolerance = 8;
+constexpr double allowedDifferingShare = 0.005;
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+bool matchesFile (const juce::Image& drawn, const juce::File& file)
+{
+    const auto stored = juce::ImageFileFormat::loadFrom (file);
+
+    if (stored.getWidth() != drawn.getWidth() || stored.getHeight() != drawn.getHeight())
+    {
+        std::cerr << file.getFullPathName() << ": missing or not " << drawn.getWidth() << " x " << drawn.getHeight()
+                  << "\n";
+        return false;
+    }
+
+    int differing = 0;
+
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            const auto a = drawn.getPixelAt (x, y), b = stored.getPixelAt (x, y);
+            const auto distance = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                              std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+            differing += distance > channelTolerance ? 1 : 0;
+        }
+
+    const auto share = differing / (double) (drawn.getWidth() * drawn.getHeight());
+    std::cout << file.getFileName() << ": " << differing << " pixels differ from a fresh drawing\n";
+    return share <= allowedDifferingShare;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    const bool check = argc == 4 && juce::String (argv[1]) == "--check";
+
+    if (argc != (check ? 4 : 3))
     {
-        std::cerr << "usage: auralith-artwork <font.ttf> <output folder>\n";
+        std::cerr << "usage: auralith-artwork [--check] <font.ttf> <folder>\n";
         return 2;
     }
 
+    const auto* fontPath = argv[check ? 2 : 1];
+    const auto* folderPath = argv[check ? 3 : 2];
+
     juce::MemoryBlock fontData;
-    const juce::File fontFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File fontFile (juce::File::getCurrentWorkingDirectory().getChildFile (fontPath));
 
     if (! fontFile.loadFileAsData (fontData) || fontData.isEmpty())
     {
@@ -45,15 +84,28 @@ int main (int argc, char* argv[])
 
     const artwork::TextPainter text (typeface);
     const auto scene = artwork::paintCaveScene (sceneSeed);
+    const auto frontPage = artwork::paintFrontPage (scene, text);
+    const auto advancedPage = artwork::paintAdvancedPage (scene, text);
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
-    folder.createDirectory();
-
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderPath);
     const auto front = folder.getChildFile ("FrontBackground.png");
     const auto advanced = folder.getChildFile ("AdvancedBackground.png");
 
-    if (! writePng (artwork::paintFrontPage (scene, text), front)
-        || ! writePng (artwork::paintAdvancedPage (scene, text), advanced))
+    if (check)
+    {
+        const bool frontMatches = matchesFile (frontPage, front);
+        const bool advancedMatches = matchesFile (advancedPage, advanced);
+
+        if (frontMatches && advancedMatches)
+            return 0;
+
+        std::cerr << "the images are out of date: regenerate them with the build target `artwork`\n";
+        return 1;
+    }
+
+    folder.createDirectory();
+
+    if (! writePng (frontPage, front) || ! writePng (advancedPage, advanced))
     {
         std::cerr << "cannot write the images into " << folder.getFullPathName() << "\n";
         return 1;
