@@ -153,7 +153,7 @@ juce::Image EditorTest::snapshot() const
 void OnScreenEditorTest::SetUp()
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (ctest runs this under xvfb-run)";
+        GTEST_SKIP() << "needs an X display (ctest runs this through run_with_xvfb.sh)";
 
     EditorTest::SetUp();
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);

@@ -1,4 +1,4 @@
-// Lets the tests open windows on a bare X server (xvfb-run has no window manager): some window
+// Lets the tests open windows on a bare X server (Xvfb alone has no window manager): some window
 // properties refer to atoms that only a window manager defines, and Xlib's default error handler
 // would end the process on the first such error. The toolkit installs a tolerant handler only in
 // stand-alone applications, so the test program installs one itself, before the toolkit starts.

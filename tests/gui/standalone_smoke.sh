@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the Standalone app, waits for its window, closes the window as a user would and expects the
-# app to quit cleanly. Needs an X display (ctest runs it under xvfb-run, with an X server started
-# with -noreset so that the atoms defined by "prepare" stay defined).
+# app to quit cleanly. Needs an X display (ctest runs it through run_with_xvfb.sh, whose server keeps
+# the atoms defined by "prepare").
 # Usage: standalone_smoke.sh <Standalone executable> <x11-window-probe>
 set -u
 app=$1
