@@ -7,9 +7,14 @@ namespace
 using guitest::EditorTest;
 using Events = std::vector<std::string>;
 
-class PageSwitch : public EditorTest
+/** What both page-switch fixtures can see of the page shown. */
+template <typename Base>
+class PageSwitchFixture : public Base
 {
 protected:
+    using Base::slider;
+    using Base::pageNav;
+
     bool showsAdvancedPage() const
     {
         return slider ("roomSize").isVisible() && ! slider ("decay").isVisible()
@@ -22,6 +27,9 @@ protected:
                && pageNav().getBounds() == juce::Rectangle<int> (655, 13, 136, 29);
     }
 };
+
+using PageSwitch = PageSwitchFixture<EditorTest>;
+using PageSwitchOnScreen = PageSwitchFixture<guitest::OnScreenEditorTest>;
 
 TEST_F (PageSwitch, ClickTogglesPageNumInOneGestureAndThePageFollows)
 {
@@ -41,6 +49,16 @@ TEST_F (PageSwitch, ClickTogglesPageNumInOneGestureAndThePageFollows)
 
     EXPECT_EQ (log.events, (Events { "begin pageNum", "set pageNum 0.00", "end pageNum" }));
     EXPECT_TRUE (showsFrontPage());
+}
+
+TEST_F (PageSwitchOnScreen, MouseClicksOnThePageTextsGoBackAndForth)
+{
+    click ({ 1440.0f * 0.5f, 54.0f * 0.5f }); // on "Advanced ▸"
+    EXPECT_TRUE (showsAdvancedPage());
+
+    click ({ 160.0f * 0.5f, 54.0f * 0.5f }); // on "◂ Dashboard"
+    EXPECT_TRUE (showsFrontPage());
+    EXPECT_EQ (valueOf ("pageNum"), 0.0f);
 }
 
 TEST_F (PageSwitch, HostChangeFromAnotherThreadSwitchesThePage)
