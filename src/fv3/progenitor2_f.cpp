@@ -51,6 +51,11 @@ progenitor2_f::progenitor2_f()
     noisetable.alloc(noiselength, 1);
     noisecounter = 0;
     randomState = randomSeed;
+    // The input allpasses run undecayed: their output is state - t * feedbackNow.
+    for (int k = 0; k < inputStages; ++k) {
+        inputL[k].setdecay(1.0f);
+        inputR[k].setdecay(1.0f);
+    }
     setidiffusion1(0.78f);
     setcrossdiffusion(0.78f);
     // Sized at the default rate from the start, like the core.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -285,3 +288,36 @@ TEST(EarlyReflections, NegativeInitialDelayDelaysTheDryInput)
 }
 
 } // namespace
+
+// The twenty input allpasses only diffuse: whatever their feedback, the late tail keeps its energy.
+TEST(LateReverb, InputDiffusionKeepsTheTailLevel)
+{
+    auto tailLevel = [](float diffusion) {
+        fv3::progenitor2_f late;
+        late.setSampleRate(48000.0f);
+        late.setidiffusion1(diffusion);
+        std::vector<float> l(1024), r(1024), outL(1024), outR(1024);
+        std::mt19937 random(4);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (int b = 0; b < 24; ++b) {
+            for (int i = 0; i < 1024; ++i) {
+                l[i] = noise(random);
+                r[i] = noise(random);
+            }
+            late.processreplace(l.data(), r.data(), outL.data(), outR.data(), 1024);
+        }
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        double energy = 0.0;
+        for (int b = 0; b < 10; ++b) {
+            late.processreplace(l.data(), r.data(), outL.data(), outR.data(), 1024);
+            for (int i = 0; i < 1024; ++i) energy += outL[i] * outL[i] + outR[i] * outR[i];
+        }
+        return std::sqrt(energy / 20480.0);
+    };
+
+    const double reference = tailLevel(0.78f);
+    ASSERT_GT(reference, 0.01);
+    for (float diffusion : {0.0f, 0.3f, 0.57f, 0.9f})
+        EXPECT_NEAR(20.0 * std::log10(tailLevel(diffusion) / reference), 0.0, 6.0) << "input diffusion " << diffusion;
+}

@@ -133,7 +133,7 @@ TEST (BlockFlow, TurningAKnobKeepsTheTailGoing)
     const auto untouched = tailBlocks (nullptr, 0.0f, -1);
     const std::pair<const char*, float> knobs[] = {
         { "decay", 2.0f }, { "diffusion", 90.0f }, { "width", 10.0f }, { "dampingHiFreq", 2000.0f },
-        { "dampingLoMult", 1.0f }, { "modRate", 3.0f }, { "modDepth", 90.0f }, { "lateLvl", 0.5f },
+        { "dampingLoFreq", 400.0f }, { "modRate", 3.0f }, { "modDepth", 90.0f }, { "lateLvl", 0.5f },
     };
     for (const auto& [id, value] : knobs)
     {
