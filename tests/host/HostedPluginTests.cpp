@@ -167,30 +167,78 @@ TEST_P (HostedPlugin, PassesTheInputThroughAtMixZero)
             ASSERT_EQ (audio.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
 
-TEST_P (HostedPlugin, RestoresItsSavedState)
+TEST_P (HostedPlugin, ImpulseTailGrowsWithDecay)
 {
     prepare();
-    struct Edit { const char* id; float value; };
-    const Edit edits[] = { { "mix", 37.0f }, { "outputGain", -6.5f }, { "focusStrength", 42.0f }, { "pageNum", 1.0f } };
-    for (const auto& e : edits)
-        hosttest::setParameterValue (parameter (e.id), e.value);
+    hosttest::setParameterValue (parameter ("mix"), 100.0f);
+
+    // Length of the tail: the last sample above -60 dB of the response's peak.
+    auto tailSeconds = [&] (float decaySeconds)
+    {
+        hosttest::setParameterValue (parameter ("decay"), decaySeconds);
+        settle();
+        plugin->reset();
+        plugin->prepareToPlay (sampleRate, blockSize); // start from a silent room
+        juce::AudioBuffer<float> audio (2, (int) sampleRate * 8);
+        audio.clear();
+        audio.setSample (0, 0, 1.0f);
+        audio.setSample (1, 0, 1.0f);
+        hosttest::processInBlocks (*plugin, audio, blockSize);
+
+        const float threshold = audio.getMagnitude (0, audio.getNumSamples()) * 1.0e-3f;
+        int last = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (std::abs (audio.getSample (ch, i)) > threshold)
+                    last = juce::jmax (last, i);
+        return (double) last / sampleRate;
+    };
+
+    const auto shortTail = tailSeconds (0.5f);
+    const auto longTail = tailSeconds (4.0f);
+    EXPECT_GT (shortTail, 0.05) << "the reverb answers the impulse";
+    EXPECT_GT (longTail, 1.5 * shortTail) << "a longer decay gives a longer tail";
+    EXPECT_LT (longTail, 7.9) << "the tail dies away within the render";
+}
+
+TEST_P (HostedPlugin, RestoresEveryParameterFromItsSavedState)
+{
+    prepare();
+    // A non-default value for every parameter: the preset first (it sets 18 others), then the rest.
+    juce::Random random (17);
+    std::map<juce::String, float> edited;
+    hosttest::setParameterValue (parameter ("verbAlgo"), 12.0f);
     settle();
+    for (const auto& row : publishedParameters)
+    {
+        if (juce::String (row.id) == "verbAlgo")
+            continue;
+        auto& p = parameter (row.id);
+        const auto value = isChoice (row.id) ? 1.0f : row.minimum + (row.maximum - row.minimum) * (0.1f + 0.8f * random.nextFloat());
+        hosttest::setParameterValue (p, value);
+    }
+    settle();
+    for (const auto& row : publishedParameters)
+        edited[row.id] = hosttest::parameterValue (parameter (row.id));
+    EXPECT_EQ (edited["verbAlgo"], 12.0f);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
     ASSERT_GT (saved.getSize(), 0u);
 
-    for (const auto& e : edits)
-        hosttest::setParameterValue (parameter (e.id), 0.0f);
+    // Back to a fresh preset with other values, then restore.
+    hosttest::setParameterValue (parameter ("verbAlgo"), 3.0f);
     settle();
-    for (const auto& e : edits)
-        ASSERT_NEAR (hosttest::parameterValue (parameter (e.id)), 0.0f, 1e-3f) << e.id;
+    hosttest::setParameterValue (parameter ("mix"), 0.0f);
+    hosttest::setParameterValue (parameter ("pageNum"), 0.0f);
+    settle();
 
     plugin->setStateInformation (saved.getData(), (int) saved.getSize());
     settle();
 
-    for (const auto& e : edits)
-        EXPECT_NEAR (hosttest::parameterValue (parameter (e.id)), e.value, 1e-3f) << e.id;
+    for (const auto& row : publishedParameters)
+        EXPECT_NEAR (hosttest::parameterValue (parameter (row.id)), edited[row.id],
+                     1e-3f * juce::jmax (1.0f, std::abs (edited[row.id]))) << row.id;
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPlugin, testing::Values (Format::vst3, Format::lv2),
