@@ -160,8 +160,27 @@ void OnScreenEditorTest::SetUp()
     editor->setVisible (true);
     ASSERT_TRUE (runMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
 
+    // The server's own pointer is parked away from the window, so that no real pointer event (which
+    // would carry the server's position and button state) mixes with the test's events; the window is
+    // brought to the front and focused now, so that the first click changes neither.
+    juce::Desktop::setMousePosition ({ 1270, 1020 });
+    editor->toFront (true);
+    ASSERT_TRUE (runMessagesUntil ([this] { return editor->getPeer()->isFocused(); }));
+    settle();
+
     // Far from any earlier click, so no two clicks of a test count as a double click.
     eventTime = juce::Time::currentTimeMillis() + 100000;
+}
+
+void OnScreenEditorTest::settle()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 100;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        runPendingMessages();
+        juce::Thread::sleep (5);
+    }
 }
 
 void OnScreenEditorTest::mouse (juce::Point<float> position, bool buttonDown)

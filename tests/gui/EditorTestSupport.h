@@ -80,6 +80,8 @@ protected:
     void click (juce::Point<float> position);
     /** Types the characters, then presses the key (for example Return), to the focused component. */
     void type (const juce::String& text, const juce::KeyPress& finalKey);
+    /** Handles the window system's events for a moment, until the window is quiet. */
+    void settle();
 
 private:
     juce::int64 eventTime = 0;
