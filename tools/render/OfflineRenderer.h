@@ -2,30 +2,47 @@
 
 #include <JuceHeader.h>
 
-namespace auralith
+#include <functional>
+
+namespace auralith::render
 {
-/** Drives a processor the way a host does: prepare, fixed-size blocks, release. */
+/** How a render runs. */
+struct RenderSettings
+{
+    int blockSize = 512;              ///< samples per processBlock call (1 .. 8192)
+    double tailLimitSeconds = 30.0;   ///< longest tail rendered after the input ends
+    float tailThresholdDb = -90.0f;   ///< the tail ends once the output stays below this level
+};
+
+/** The output of a render: the processed input followed by the reverb tail. */
+struct RenderResult
+{
+    juce::AudioBuffer<float> audio;   ///< stereo, inputSamples + tailSamples long
+    int inputSamples = 0;
+    int tailSamples = 0;
+    bool tailCutAtLimit = false;      ///< the tail was still above the threshold at the limit
+};
+
+/** Drives a processor as a host does: chooses the bus layout, prepares it, hands it the input in
+    blocks of a fixed size, goes on with silent blocks until the tail has died away, releases it. */
 class OfflineRenderer
 {
 public:
-    /** Options of one render. */
-    struct Options
-    {
-        int blockSize = 256;  ///< samples per processBlock call
-    };
+    /** Called after every block with the samples rendered so far and the input's length. */
+    using Progress = std::function<void (juce::int64 samplesDone, int inputSamples)>;
 
     explicit OfflineRenderer (juce::AudioProcessor& processorToDrive) : processor (processorToDrive) {}
 
-    /** Processes `audio` (1 or 2 channels) at `sampleRate` and returns the stereo output. */
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& audio, double sampleRate, const Options& options);
+    /** Processes `input` (1 or 2 channels; mono uses the mono-in / stereo-out layout) at
+        `sampleRate`. Returns an empty result when the processor refuses the layout. */
+    RenderResult render (const juce::AudioBuffer<float>& input, double sampleRate, const RenderSettings& settings,
+                         const Progress& progress = {});
+
+    /** The stereo response to a full-scale impulse on both input channels, up to where its tail
+        falls below the settings' threshold. */
+    juce::AudioBuffer<float> renderImpulseResponse (double sampleRate, const RenderSettings& settings);
 
 private:
     juce::AudioProcessor& processor;
 };
-
-/** Reads an audio file into `audio`; returns an error message, empty on success. */
-juce::String readAudioFile (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate);
-
-/** Writes `audio` as a WAV file with the given bit depth (24, or 32 for float); returns an error, empty on success. */
-juce::String writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample);
-} // namespace auralith
+} // namespace auralith::render

@@ -1,56 +1,242 @@
-// auralith-render: processes an audio file (or a built-in demo signal) through the plug-in offline.
+// auralith-render: renders audio through the plug-in offline and measures its rooms.
+#include "AudioFiles.h"
+#include "DemoSignal.h"
 #include "OfflineRenderer.h"
+#include "ParameterTables.h"
 #include "PluginProcessor.h"
+#include "RenderOptions.h"
+#include "RoomPresets.h"
+#include "RoomResponse.h"
+#include "RoomSummary.h"
 
+#include <chrono>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
-constexpr double demoSampleRate = 48000.0;
+using namespace auralith::render;
 
-void printUsage()
+constexpr int exitFailure = 1, exitUsage = 2;
+constexpr int progressBarWidth = 40;
+// Long renders only: a bar for a file that renders in a blink would just flicker.
+constexpr double progressMinimumSeconds = 5.0;
+const juce::String programName ("auralith-render");
+
+void printError (const juce::String& message)
 {
-    std::cerr << "usage: auralith-render [options] INPUT.wav OUTPUT.wav\n"
-                 "       auralith-render [options] --demo OUTPUT.wav\n"
-                 "options:\n"
-                 "  --block N   block size handed to the plug-in (default 256)\n"
-                 "  --bits B    24 or 32 (float) bits per output sample (default 24)\n";
+    std::cerr << programName << ": error: " << message << "\n";
 }
 
-/** A short, dry test phrase: clicks, a plucked tone and a noise burst, then silence for the tail. */
-juce::AudioBuffer<float> makeDemoSignal()
+void printWarnings (const juce::StringArray& warnings)
 {
-    const int length = (int) (4.0 * demoSampleRate);
-    juce::AudioBuffer<float> audio (2, length);
-    audio.clear();
-    juce::Random random (1234);
+    for (const auto& w : warnings)
+        std::cerr << programName << ": warning: " << w << "\n";
+}
 
-    auto addPluck = [&] (double startSeconds, double frequency, float level)
+/** Draws a progress bar on standard error, which must be a terminal. */
+class ProgressBar
+{
+public:
+    explicit ProgressBar (double rate) : sampleRate (rate) {}
+    ~ProgressBar() { finish(); }
+
+    void update (juce::int64 done, int inputSamples)
     {
-        const int start = (int) (startSeconds * demoSampleRate);
-        const int n = (int) (0.25 * demoSampleRate);
-        for (int i = 0; i < n && start + i < length; ++i)
-        {
-            const auto t = i / demoSampleRate;
-            const auto v = level * (float) (std::sin (juce::MathConstants<double>::twoPi * frequency * t) * std::exp (-t * 18.0));
-            audio.addSample (0, start + i, v);
-            audio.addSample (1, start + i, v);
-        }
-    };
+        const int percent = inputSamples > 0 ? (int) juce::jmin ((juce::int64) 100, 100 * done / inputSamples) : 100;
+        const bool inTail = done > inputSamples;
+        const int tailTenths = inTail ? (int) ((double) (done - inputSamples) / sampleRate * 10.0) : 0;
+        if (percent == lastPercent && tailTenths == lastTailTenths)
+            return;
+        lastPercent = percent;
+        lastTailTenths = tailTenths;
 
-    audio.setSample (0, 0, 0.8f);
-    audio.setSample (1, 0, 0.8f);
-    addPluck (0.25, 440.0, 0.5f);
-    addPluck (0.50, 554.37, 0.4f);
-    addPluck (0.75, 659.25, 0.4f);
+        const int filled = percent * progressBarWidth / 100;
+        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (progressBarWidth - filled), '.')
+                  << "] " << percent << " %";
+        if (inTail)
+            std::cerr << "  tail " << juce::String (tailTenths / 10.0, 1) << " s";
+        std::cerr << "   " << std::flush;
+        shown = true;
+    }
 
-    const int burstStart = (int) (1.1 * demoSampleRate);
-    const int burstLength = (int) (0.05 * demoSampleRate);
-    for (int i = 0; i < burstLength; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            audio.setSample (ch, burstStart + i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    void finish()
+    {
+        if (shown)
+            std::cerr << "\r" << std::string (progressBarWidth + 40, ' ') << "\r" << std::flush;
+        shown = false;
+    }
 
-    return audio;
+private:
+    double sampleRate;
+    int lastPercent = -1, lastTailTenths = -1;
+    bool shown = false;
+};
+
+juce::String seconds (double s) { return juce::String (s, 2) + " s"; }
+
+/** Renders the input and queues the WAV file; returns an error, empty on success. */
+juce::String renderAudio (const RenderOptions& options, AuralithAudioProcessor& processor, PendingOutputs& outputs,
+                          juce::String& summary)
+{
+    juce::AudioBuffer<float> input;
+    double sampleRate = demoSampleRate;
+    if (options.demo)
+        input = makeDemoSignal();
+    else if (auto error = readAudioFile (options.input, input, sampleRate); error.isNotEmpty())
+        return error;
+
+    const auto inputSeconds = input.getNumSamples() / sampleRate;
+    std::unique_ptr<ProgressBar> bar;
+    if (isatty (STDERR_FILENO) && inputSeconds >= progressMinimumSeconds)
+        bar = std::make_unique<ProgressBar> (sampleRate);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = OfflineRenderer (processor).render (
+        input, sampleRate, options.render,
+        [&bar] (juce::int64 done, int inputSamples) { if (bar != nullptr) bar->update (done, inputSamples); });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    bar.reset();
+
+    if (result.audio.getNumChannels() == 0)
+        return "the plug-in refused a " + juce::String (input.getNumChannels()) + "-channel input";
+    if (result.tailCutAtLimit)
+        printWarnings ({ "the tail was still above -90 dBFS at the " + seconds (options.render.tailLimitSeconds)
+                         + " limit (--tail)" });
+
+    if (auto error = writeWavFile (outputs.add (options.output), result.audio, sampleRate, options.bits); error.isNotEmpty())
+        return error;
+
+    const auto length = result.audio.getNumSamples() / sampleRate;
+    const auto peak = result.audio.getMagnitude (0, result.audio.getNumSamples());
+    summary << "wrote " << options.output.getFullPathName() << ": " << seconds (length) << " ("
+            << seconds (inputSeconds) << " input + " << seconds (result.tailSamples / sampleRate) << " tail), "
+            << juce::String (sampleRate, 0) << " Hz, " << options.bits << (options.bits == 32 ? "-bit float" : "-bit")
+            << ", peak " << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS, "
+            << juce::String (length / juce::jmax (1.0e-6, elapsed.count()), 1) << "x real time";
+    return {};
+}
+
+/** Measures one room and queues its report picture; returns an error, empty on success. */
+juce::String reportRoom (const RoomSetup& setup, double sampleRate, const juce::File& target, PendingOutputs& outputs,
+                         RoomResponse& room, juce::StringArray& warnings)
+{
+    if (auto error = measureRoomSetup (setup, sampleRate, room, warnings); error.isNotEmpty())
+        return error;
+    return writePngFile (outputs.add (target), drawReport (room));
+}
+
+juce::String measuredText (const RoomMeasurement& m)
+{
+    return "RT60 " + seconds (m.rt60()) + ", EDT " + seconds (m.edt());
+}
+
+/** Reports every preset into a folder, with the summary tables; returns an error, empty on success. */
+juce::String reportAllRooms (const RenderOptions& options, PendingOutputs& outputs, juce::StringArray& lines)
+{
+    const auto& dir = options.reportAllDirectory;
+    if (! dir.isDirectory() && ! dir.createDirectory())
+        return "cannot create the folder " + dir.getFullPathName();
+
+    std::vector<RoomSummaryRow> rows;
+    juce::StringArray ignoredWarnings; // already shown for the user's own settings
+    for (int index = 0; index < (int) auralith::RoomPresets.size(); ++index)
+    {
+        auto setup = options.room;
+        setup.preset = juce::String (index);
+        const auto& preset = auralith::RoomPresets[(size_t) index];
+        const juce::String name (preset.name.data(), preset.name.size());
+        const auto file = reportFileName (index, name);
+
+        RoomResponse room;
+        if (auto error = reportRoom (setup, options.reportSampleRate, dir.getChildFile (file), outputs, room, ignoredWarnings);
+            error.isNotEmpty())
+            return error;
+
+        const auto& m = room.measurement;
+        rows.push_back ({ index, name, preset.decay, m.rt60(), m.edt(), m.trebleRatio(), file });
+        std::cerr << "  " << name << ": " << measuredText (m) << "\n";
+    }
+
+    for (const auto& [file, text] : { std::pair { "summary.csv", summaryCsv (rows) },
+                                      std::pair { "summary.md", summaryMarkdown (rows) } })
+    {
+        const auto target = outputs.add (dir.getChildFile (file));
+        if (! target.replaceWithText (text))
+            return "cannot write " + dir.getChildFile (file).getFullPathName();
+    }
+    lines.add ("wrote " + juce::String (rows.size()) + " room reports, summary.csv and summary.md to " + dir.getFullPathName());
+    return {};
+}
+
+int run (const RenderOptions& options)
+{
+    if (options.help)
+    {
+        std::cout << usageText();
+        return 0;
+    }
+    if (options.listPresets || options.listParams)
+    {
+        AuralithAudioProcessor processor;
+        std::cout << (options.listPresets ? presetTable() : juce::String())
+                  << (options.listPresets && options.listParams ? "\n" : "")
+                  << (options.listParams ? parameterTable (processor) : juce::String());
+        return 0;
+    }
+
+    AuralithAudioProcessor processor;
+    juce::StringArray warnings;
+    if (auto error = applyRoomSetup (processor, options.room, warnings); error.isNotEmpty())
+    {
+        printError (error);
+        return exitUsage;
+    }
+    printWarnings (warnings);
+
+    PendingOutputs outputs;
+    juce::StringArray lines;
+    juce::String error;
+
+    if (options.rendersAudio())
+    {
+        juce::String summary;
+        error = renderAudio (options, processor, outputs, summary);
+        lines.add (summary);
+    }
+
+    if (error.isEmpty() && options.saveState != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        error = writeDataFile (outputs.add (options.saveState), state);
+        lines.add ("wrote the state to " + options.saveState.getFullPathName());
+    }
+
+    if (error.isEmpty() && options.report != juce::File())
+    {
+        RoomResponse room;
+        juce::StringArray repeated; // the same warnings as above
+        error = reportRoom (options.room, options.reportSampleRate, options.report, outputs, room, repeated);
+        lines.add ("wrote the room report " + options.report.getFullPathName() + " (" + room.text.title + ": "
+                   + measuredText (room.measurement) + ")");
+    }
+
+    if (error.isEmpty() && options.reportAllDirectory != juce::File())
+        error = reportAllRooms (options, outputs, lines);
+
+    if (error.isEmpty())
+        error = outputs.commit();
+
+    if (error.isNotEmpty())
+    {
+        printError (error);
+        return exitFailure;
+    }
+
+    for (const auto& line : lines)
+        std::cout << line << "\n";
+    return 0;
 }
 } // namespace
 
@@ -58,82 +244,15 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
-    juce::StringArray positional;
-    bool demo = false;
-    auralith::OfflineRenderer::Options options;
-    int bits = 24;
-
+    juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = parseOptions (arguments, juce::File::getCurrentWorkingDirectory());
+    if (parsed.error.isNotEmpty())
     {
-        const juce::String arg (argv[i]);
-        if (arg == "--demo")
-            demo = true;
-        else if ((arg == "--block" || arg == "--bits") && i + 1 < argc)
-        {
-            const juce::String value (argv[++i]);
-            if (! value.containsOnly ("0123456789") || value.isEmpty())
-            {
-                std::cerr << "auralith-render: " << arg << " needs a whole number, got '" << value << "'\n";
-                return 2;
-            }
-            (arg == "--block" ? options.blockSize : bits) = value.getIntValue();
-        }
-        else if (arg == "--help" || arg == "-h")
-        {
-            printUsage();
-            return 0;
-        }
-        else if (arg.startsWith ("--"))
-        {
-            std::cerr << "auralith-render: unknown option " << arg << "\n";
-            printUsage();
-            return 2;
-        }
-        else
-            positional.add (arg);
+        printError (parsed.error);
+        return exitUsage;
     }
-
-    if (positional.size() != (demo ? 1 : 2) || options.blockSize < 1 || options.blockSize > 8192
-        || (bits != 24 && bits != 32))
-    {
-        printUsage();
-        return 2;
-    }
-
-    juce::AudioBuffer<float> input;
-    double sampleRate = demoSampleRate;
-    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[demo ? 0 : 1]);
-
-    if (demo)
-        input = makeDemoSignal();
-    else
-    {
-        const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-        if (inputFile == outputFile)
-        {
-            std::cerr << "auralith-render: the output must not overwrite the input\n";
-            return 1;
-        }
-        if (auto error = auralith::readAudioFile (inputFile, input, sampleRate); error.isNotEmpty())
-        {
-            std::cerr << "auralith-render: " << error << "\n";
-            return 1;
-        }
-    }
-
-    AuralithAudioProcessor processor;
-    auralith::OfflineRenderer renderer (processor);
-    const auto output = renderer.render (input, sampleRate, options);
-
-    if (auto error = auralith::writeWavFile (outputFile, output, sampleRate, bits); error.isNotEmpty())
-    {
-        std::cerr << "auralith-render: " << error << "\n";
-        outputFile.deleteFile();
-        return 1;
-    }
-
-    std::cout << "wrote " << outputFile.getFullPathName() << " (" << output.getNumSamples() / sampleRate
-              << " s, peak " << juce::Decibels::gainToDecibels (output.getMagnitude (0, output.getNumSamples()), -200.0f)
-              << " dBFS)\n";
-    return 0;
+    return run (parsed.options);
 }

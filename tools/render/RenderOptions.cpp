@@ -1,0 +1,184 @@
+#include "RenderOptions.h"
+
+#include "AudioFiles.h"
+
+#include <cmath>
+
+namespace auralith::render
+{
+namespace
+{
+constexpr int largestBlock = 8192;
+
+/** The file as it is on disk: symbolic links followed, so two names of one file compare equal. */
+juce::File resolved (const juce::File& file)
+{
+    return file.isSymbolicLink() ? file.getLinkedTarget() : file;
+}
+
+/** Reads the option arguments one by one, reporting the first mistake. */
+class Parser
+{
+public:
+    Parser (const juce::StringArray& args, const juce::File& cwd) : arguments (args), workingDirectory (cwd) {}
+
+    ParsedOptions run()
+    {
+        juce::StringArray positional;
+        while (error.isEmpty() && next < arguments.size())
+        {
+            const auto arg = arguments[next++];
+            if (arg == "--help" || arg == "-h")           o.help = true;
+            else if (arg == "--list-presets")             o.listPresets = true;
+            else if (arg == "--list-params")              o.listParams = true;
+            else if (arg == "--demo")                     o.demo = true;
+            else if (arg == "--preset")                   o.room.preset = value (arg);
+            else if (arg == "--set")                      addSetting (value (arg));
+            else if (arg == "--state")                    o.room.stateFile = file (value (arg));
+            else if (arg == "--save-state")               o.saveState = file (value (arg));
+            else if (arg == "--report")                   o.report = file (value (arg));
+            else if (arg == "--report-all")               o.reportAllDirectory = file (value (arg));
+            else if (arg == "--tail")                     o.render.tailLimitSeconds = number (arg, 0.0, 3600.0);
+            else if (arg == "--rate")                     o.reportSampleRate = number (arg, lowestSampleRate, highestSampleRate);
+            else if (arg == "--block")                    o.render.blockSize = wholeNumber (arg, 1, largestBlock);
+            else if (arg == "--bits")                     o.bits = bitDepth (arg);
+            else if (arg.startsWith ("-") && arg.length() > 1) fail ("unknown option " + arg + " (--help lists the options)");
+            else                                          positional.add (arg);
+        }
+
+        if (error.isEmpty())
+            checkFiles (positional);
+        return { o, error };
+    }
+
+private:
+    void fail (const juce::String& message)
+    {
+        if (error.isEmpty())
+            error = message;
+    }
+
+    juce::String value (const juce::String& option)
+    {
+        if (next >= arguments.size())
+        {
+            fail (option + " needs a value");
+            return {};
+        }
+        return arguments[next++];
+    }
+
+    juce::File file (const juce::String& path)
+    {
+        return path.isEmpty() ? juce::File() : workingDirectory.getChildFile (path);
+    }
+
+    double number (const juce::String& option, double lowest, double highest)
+    {
+        const auto text = value (option);
+        double v = 0.0;
+        if (error.isEmpty() && ! parseNumber (text, v))
+            fail (option + " " + text + ": '" + text + "' is not a number");
+        else if (error.isEmpty() && (v < lowest || v > highest))
+            fail (option + " " + text + ": must lie in " + juce::String (lowest) + " .. " + juce::String (highest));
+        return v;
+    }
+
+    int wholeNumber (const juce::String& option, int lowest, int highest)
+    {
+        const double v = number (option, lowest, highest);
+        if (error.isEmpty() && v != std::floor (v))
+            fail (option + " needs a whole number");
+        return (int) v;
+    }
+
+    int bitDepth (const juce::String& option)
+    {
+        const int bits = wholeNumber (option, 1, 64);
+        if (error.isEmpty() && bits != 24 && bits != 32)
+            fail (option + " must be 24 (integer) or 32 (float)");
+        return bits;
+    }
+
+    void addSetting (const juce::String& text)
+    {
+        if (error.isNotEmpty())
+            return;
+        const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto valueText = text.fromFirstOccurrenceOf ("=", false, false);
+        ParameterSetting setting { id, 0.0 };
+        if (! text.containsChar ('=') || id.isEmpty())
+            fail ("--set " + text + ": expected ID=VALUE, for example --set decay=2.5");
+        else if (! parseNumber (valueText, setting.value))
+            fail ("--set " + text + ": '" + valueText + "' is not a number");
+        else
+            o.room.settings.push_back (setting);
+    }
+
+    void checkFiles (const juce::StringArray& positional)
+    {
+        const bool listing = o.help || o.listPresets || o.listParams;
+        const int wanted = o.demo ? 1 : 2;
+        if (positional.size() == wanted)
+        {
+            if (! o.demo)
+                o.input = file (positional[0]);
+            o.output = file (positional[wanted - 1]);
+        }
+        else if (! positional.isEmpty() || o.demo)
+        {
+            fail (o.demo ? "--demo needs one OUTPUT.wav" : "expected INPUT and OUTPUT.wav");
+            return;
+        }
+        else if (! listing && o.report == juce::File() && o.reportAllDirectory == juce::File() && o.saveState == juce::File())
+        {
+            fail ("nothing to do: give INPUT OUTPUT.wav, --demo OUTPUT.wav, --report, --report-all or --save-state");
+            return;
+        }
+
+        // No output may overwrite a file the run reads.
+        for (const auto& source : { o.input, o.room.stateFile })
+            for (const auto& target : { o.output, o.saveState, o.report, o.reportAllDirectory })
+                if (source != juce::File() && target != juce::File() && resolved (source) == resolved (target))
+                    fail ("the output path " + target.getFullPathName() + " is the input path");
+    }
+
+    const juce::StringArray& arguments;
+    const juce::File workingDirectory;
+    int next = 0;
+    RenderOptions o;
+    juce::String error;
+};
+} // namespace
+
+ParsedOptions parseOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    return Parser (arguments, workingDirectory).run();
+}
+
+juce::String usageText()
+{
+    return "usage: auralith-render [options] INPUT OUTPUT.wav     render an audio file (WAV, AIFF or FLAC, mono or stereo)\n"
+           "       auralith-render [options] --demo OUTPUT.wav    render the built-in demo signal\n"
+           "       auralith-render [options] --report OUT.png     draw the room report of the chosen settings\n"
+           "       auralith-render [options] --report-all DIR     a report per preset and a summary table\n"
+           "       auralith-render --list-presets | --list-params\n"
+           "\n"
+           "room (applied in this order):\n"
+           "  --state FILE          load a saved state block\n"
+           "  --preset NAME|INDEX   load a room preset (name as listed, any case, or its index)\n"
+           "  --set ID=VALUE        set a parameter in its own units (repeatable, applied in order);\n"
+           "                        values outside the parameter's range are limited to it\n"
+           "  --save-state FILE     write the resulting state block\n"
+           "rendering:\n"
+           "  --tail SECONDS        longest tail after the input ends (default 30); the tail stops\n"
+           "                        earlier once the output stays below -90 dBFS\n"
+           "  --bits 24|32          24-bit integer or 32-bit float WAV (default 24)\n"
+           "  --block N             samples per block handed to the plug-in, 1..8192 (default 512)\n"
+           "report:\n"
+           "  --rate HZ             sample rate of the measured impulse response (default 48000)\n"
+           "\n"
+           "--report and --save-state can be combined with a render. Output files appear only when the\n"
+           "whole run succeeds.\n";
+}
+} // namespace auralith::render
