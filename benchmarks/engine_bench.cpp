@@ -1,48 +1,28 @@
-// Cost of the two reverb engines at 48 kHz in 1024-frame chunks, with the plug-in's default settings.
-// "frame" is one stereo sample; the s_per_frame counter gives the time per stereo frame.
+// Cost of the two reverb engines at 48 kHz in 1024-frame chunks, with the plug-in's default settings
+// (early reflections: room factor 0.56, width 0.2, dry 0.8, wet 0.5 from construction; late reverb:
+// room factor 0.565, decay 1.2 s). "frame" is one stereo sample; s_per_frame is the time per frame.
+// Probes for scripts/callgrind.sh: early, late, engines (both, the early output feeding the late reverb).
+#include "BenchSupport.h"
+
 #include "fv3/earlyref_f.h"
 #include "fv3/progenitor2_f.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
 constexpr float sampleRate = 48000.0f;
 constexpr std::int64_t chunk = 1024;
-constexpr std::size_t noiseChunks = 16;
+constexpr std::size_t inputChunks = 16;
 
-/** Runs with flush-to-zero and denormals-are-zero, as the plug-in's audio thread does. */
-struct DenormalsOff
+const bench::Noise& input()
 {
-#if defined(__SSE__)
-    DenormalsOff() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~DenormalsOff() { _mm_setcsr(saved); }
-    unsigned saved;
-#endif
-};
-
-/** Stereo white noise at about −12 dBFS, a few chunks long. */
-struct Input
-{
-    Input() : left(chunk * noiseChunks), right(chunk * noiseChunks)
-    {
-        std::uint32_t x = 12345;
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            x = x * 1664525u + 1013904223u;
-            left[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.25f;
-            x = x * 1664525u + 1013904223u;
-            right[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.25f;
-        }
-    }
-    std::vector<float> left, right;
-};
+    static const bench::Noise noise(chunk * inputChunks);
+    return noise;
+}
 
 void setUpEarly(fv3::earlyref_f& early)
 {
@@ -59,55 +39,80 @@ void setUpLate(fv3::progenitor2_f& late)
     late.setbassallpass(200.0f, 0.7f);
 }
 
-template <class Run>
-void runChunks(benchmark::State& state, Run run)
+/** Runs the engines chunk by chunk over the looping noise. */
+class Engines : public bench::Workload
 {
-    DenormalsOff denormalsOff;
-    static const Input input;
-    std::vector<float> outL(chunk), outR(chunk);
-    std::size_t position = 0;
-    for (auto _ : state) {
-        float* l = const_cast<float*>(input.left.data()) + position * chunk;
-        float* r = const_cast<float*>(input.right.data()) + position * chunk;
-        run(l, r, outL.data(), outR.data());
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::ClobberMemory();
-        position = (position + 1) % noiseChunks;
+public:
+    Engines(bool withEarly, bool withLate) : earlyL(chunk), earlyR(chunk), outL(chunk), outR(chunk)
+    {
+        if (withEarly) {
+            early = std::make_unique<fv3::earlyref_f>();
+            setUpEarly(*early);
+        }
+        if (withLate) {
+            late = std::make_unique<fv3::progenitor2_f>();
+            setUpLate(*late);
+        }
     }
-    const auto frames = static_cast<double>(state.iterations()) * chunk;
-    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
-    state.counters["s_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+
+    void run(std::int64_t frames) override
+    {
+        for (std::int64_t done = 0; done < frames;) {
+            const std::int64_t n = std::min(chunk, frames - done);
+            float* l = const_cast<float*>(input().left.data()) + position * chunk;
+            float* r = const_cast<float*>(input().right.data()) + position * chunk;
+            if (early) {
+                early->processreplace(l, r, earlyL.data(), earlyR.data(), n);
+                l = earlyL.data();
+                r = earlyR.data();
+            }
+            if (late) late->processreplace(l, r, outL.data(), outR.data(), n);
+            benchmark::DoNotOptimize(outL.data());
+            benchmark::DoNotOptimize(earlyL.data());
+            position = (position + 1) % inputChunks;
+            done += n;
+        }
+    }
+
+private:
+    std::unique_ptr<fv3::earlyref_f> early;
+    std::unique_ptr<fv3::progenitor2_f> late;
+    std::vector<float> earlyL, earlyR, outL, outR;
+    std::size_t position = 0;
+};
 
 void BM_EarlyReflections(benchmark::State& state)
 {
-    fv3::earlyref_f early;
-    setUpEarly(early);
-    runChunks(state, [&](float* l, float* r, float* ol, float* orr) { early.processreplace(l, r, ol, orr, chunk); });
+    Engines engines(true, false);
+    bench::timeFrames(state, engines, chunk);
 }
 
 void BM_LateReverb(benchmark::State& state)
 {
-    fv3::progenitor2_f late;
-    setUpLate(late);
-    runChunks(state, [&](float* l, float* r, float* ol, float* orr) { late.processreplace(l, r, ol, orr, chunk); });
+    Engines engines(false, true);
+    bench::timeFrames(state, engines, chunk);
 }
 
 void BM_BothEngines(benchmark::State& state)
 {
-    fv3::earlyref_f early;
-    fv3::progenitor2_f late;
-    setUpEarly(early);
-    setUpLate(late);
-    std::vector<float> earlyL(chunk), earlyR(chunk);
-    runChunks(state, [&](float* l, float* r, float* ol, float* orr) {
-        early.processreplace(l, r, earlyL.data(), earlyR.data(), chunk);
-        late.processreplace(earlyL.data(), earlyR.data(), ol, orr, chunk);
-    });
+    Engines engines(true, true);
+    bench::timeFrames(state, engines, chunk);
 }
 
 BENCHMARK(BM_EarlyReflections);
 BENCHMARK(BM_LateReverb);
 BENCHMARK(BM_BothEngines);
 
+const bool probesAdded = [] {
+    bench::addProbe("early", [] { return std::make_unique<Engines>(true, false); });
+    bench::addProbe("late", [] { return std::make_unique<Engines>(false, true); });
+    bench::addProbe("engines", [] { return std::make_unique<Engines>(true, true); });
+    return true;
+}();
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runMain(argc, argv);
+}

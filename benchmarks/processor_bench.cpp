@@ -1,0 +1,77 @@
+// Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256
+// frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo frame.
+// Probes for scripts/callgrind.sh: processor, processor-warmth50.
+#include "BenchSupport.h"
+
+#include "ParameterIDs.h"
+#include "PluginProcessor.h"
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+namespace {
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr std::size_t inputBlocks = 64;
+
+const bench::Noise& input()
+{
+    static const bench::Noise noise(blockSize * inputBlocks);
+    return noise;
+}
+
+/** A prepared processor with the default preset, fed the looping noise block by block. */
+class Processor : public bench::Workload
+{
+public:
+    explicit Processor(float warmthPercent) : buffer(2, blockSize)
+    {
+        if (auto* warmth = processor.valueTreeState.getParameter(auralith::ParamIDs::colorWarmth))
+            warmth->setValueNotifyingHost(warmth->convertTo0to1(warmthPercent));
+        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+    }
+
+    void run(std::int64_t frames) override
+    {
+        for (std::int64_t done = 0; done < frames; done += blockSize) {
+            const int n = static_cast<int>(std::min<std::int64_t>(blockSize, frames - done));
+            buffer.setSize(2, n, false, false, true);
+            buffer.copyFrom(0, 0, input().left.data() + position * blockSize, n);
+            buffer.copyFrom(1, 0, input().right.data() + position * blockSize, n);
+            processor.processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            position = (position + 1) % inputBlocks;
+        }
+    }
+
+private:
+    AuralithAudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::size_t position = 0;
+};
+
+void BM_Processor(benchmark::State& state)
+{
+    Processor processor(static_cast<float>(state.range(0)));
+    bench::timeFrames(state, processor, blockSize);
+}
+
+BENCHMARK(BM_Processor)->ArgName("warmth")->Arg(0)->Arg(50);
+
+const bool probesAdded = [] {
+    bench::addProbe("processor", [] { return std::make_unique<Processor>(0.0f); });
+    bench::addProbe("processor-warmth50", [] { return std::make_unique<Processor>(50.0f); });
+    return true;
+}();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    return bench::runMain(argc, argv);
+}
