@@ -1,0 +1,207 @@
+// auralith-render end to end: generated files in, rendered files out, through the real program.
+#include "ParameterIDs.h"
+#include "RenderTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace auralith::render::test;
+
+constexpr double fileRate = 44100.0;
+constexpr float tailThreshold = 3.1623e-5f; // -90 dBFS
+
+/** The processor's decibel-to-gain conversion, so the expected samples match it to the bit. */
+float gainOf (float dB)
+{
+    return std::pow (10.0f, dB / 20.0f);
+}
+
+/** Number of the first `expected` samples of `actual` channel `ch` that differ from `expected`
+    channel `expectedCh` times `gain` (`actual` must be at least as long). */
+int mismatches (const juce::AudioBuffer<float>& actual, int ch, const juce::AudioBuffer<float>& expected, int expectedCh,
+                float gain)
+{
+    if (actual.getNumSamples() < expected.getNumSamples())
+        return expected.getNumSamples();
+    int count = 0;
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+        if (actual.getSample (ch, i) != expected.getSample (expectedCh, i) * gain)
+            ++count;
+    return count;
+}
+
+class RenderCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFloatWav (folder.file ("stereo.wav"), makeNoise (2, (int) (0.5 * fileRate), 0.5f), fileRate);
+        writeFloatWav (folder.file ("mono.wav"), makeNoise (1, (int) (0.5 * fileRate), 0.5f), fileRate);
+    }
+
+    juce::String path (const juce::String& name) const { return folder.file (name).getFullPathName(); }
+
+    ScratchFolder folder;
+};
+
+TEST_F (RenderCommand, MixZeroReturnsTheInputScaledByTheGains)
+{
+    constexpr float inputDb = -6.0f, outputDb = 4.5f;
+    const auto run = runTool ({ path ("stereo.wav"), path ("out.wav"), "--set", "mix=0", "--set",
+                                "inputGain=" + juce::String (inputDb), "--set", "outputGain=" + juce::String (outputDb),
+                                "--bits", "32" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto input = readWav (folder.file ("stereo.wav"));
+    double rate = 0.0;
+    const auto output = readWav (folder.file ("out.wav"), &rate);
+    EXPECT_EQ (rate, fileRate);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    // A dry-only render has no tail: not a sample of reverb reaches the output.
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+
+    // The processor applies the input gain, then the output gain, each as one multiplication.
+    juce::AudioBuffer<float> expected (input);
+    expected.applyGain (gainOf (inputDb));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (mismatches (output, ch, expected, ch, gainOf (outputDb)), 0) << "channel " << ch;
+}
+
+TEST_F (RenderCommand, MonoInputGivesStereoOutput)
+{
+    const auto dry = runTool ({ path ("mono.wav"), path ("dry.wav"), "--set", "mix=0", "--bits", "32" });
+    ASSERT_EQ (dry.exitCode, 0) << dry.output;
+    const auto input = readWav (folder.file ("mono.wav"));
+    const auto output = readWav (folder.file ("dry.wav"));
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (mismatches (output, ch, input, 0, 1.0f), 0) << "channel " << ch;
+
+    const auto wet = runTool ({ path ("mono.wav"), path ("wet.wav") });
+    ASSERT_EQ (wet.exitCode, 0) << wet.output;
+    const auto reverb = readWav (folder.file ("wet.wav"));
+    EXPECT_EQ (reverb.getNumChannels(), 2);
+    EXPECT_GT (reverb.getNumSamples(), input.getNumSamples());
+}
+
+TEST_F (RenderCommand, OutputIsTheInputFollowedByTheTail)
+{
+    juce::AudioBuffer<float> impulse (2, (int) (0.2 * fileRate));
+    impulse.clear();
+    impulse.setSample (0, 0, 0.5f);
+    impulse.setSample (1, 0, 0.5f);
+    writeFloatWav (folder.file ("impulse.wav"), impulse, fileRate);
+
+    // Until the tail falls below -90 dBFS: the last sample kept is the last one above it.
+    const auto full = runTool ({ path ("impulse.wav"), path ("full.wav"), "--bits", "32" });
+    ASSERT_EQ (full.exitCode, 0) << full.output;
+    const auto whole = readWav (folder.file ("full.wav"));
+    const int last = whole.getNumSamples() - 1;
+    EXPECT_GT (whole.getNumSamples(), impulse.getNumSamples() + (int) (0.2 * fileRate));
+    EXPECT_GE (juce::jmax (std::abs (whole.getSample (0, last)), std::abs (whole.getSample (1, last))), tailThreshold);
+
+    // A shorter limit cuts the tail at exactly that length.
+    const auto limited = runTool ({ path ("impulse.wav"), path ("short.wav"), "--tail", "0.25", "--bits", "32" });
+    ASSERT_EQ (limited.exitCode, 0) << limited.output;
+    const auto cut = readWav (folder.file ("short.wav"));
+    EXPECT_EQ (cut.getNumSamples(), impulse.getNumSamples() + (int) std::lround (0.25 * fileRate));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (mismatches (whole, ch, cut, ch, 1.0f), 0) << "the limited render is the start of the full one";
+}
+
+TEST_F (RenderCommand, SavedStateReproducesTheOutputBitForBit)
+{
+    const auto first = runTool ({ path ("stereo.wav"), path ("first.wav"), "--preset", "dark chamber m", "--set",
+                                  "decay=3.3", "--set", "mix=70", "--set", "colorWarmth=40", "--set", "focusStrength=50",
+                                  "--bits", "32", "--save-state", path ("room.state") });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    const auto second = runTool ({ path ("stereo.wav"), path ("second.wav"), "--state", path ("room.state"), "--bits", "32" });
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (folder.file ("first.wav").loadFileAsData (a));
+    ASSERT_TRUE (folder.file ("second.wav").loadFileAsData (b));
+    EXPECT_TRUE (a == b);
+
+    // And the state is not simply the default room.
+    const auto plain = runTool ({ path ("stereo.wav"), path ("plain.wav"), "--bits", "32" });
+    juce::MemoryBlock c;
+    ASSERT_TRUE (folder.file ("plain.wav").loadFileAsData (c));
+    EXPECT_FALSE (a == c);
+}
+
+TEST_F (RenderCommand, ValueOutsideItsRangeIsLimitedWithAWarning)
+{
+    const auto run = runTool ({ path ("stereo.wav"), path ("out.wav"), "--set", "decay=60", "--save-state", path ("s.state") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("warning: decay=60 is outside 0.1..6, using 6")) << run.output;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (folder.file ("s.state").loadFileAsData (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* decay = xml->getChildByAttribute ("id", auralith::ParamIDs::decay);
+    ASSERT_NE (decay, nullptr);
+    EXPECT_FLOAT_EQ ((float) decay->getDoubleAttribute ("value"), 6.0f);
+}
+
+/** A command that must fail: its arguments ("@name" stands for a file in the test folder) and a
+    piece of the message it must print. */
+struct FailingCommand
+{
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* message;
+};
+
+class FailingRenderCommand : public RenderCommand, public testing::WithParamInterface<FailingCommand>
+{
+};
+
+TEST_P (FailingRenderCommand, ExitsWithItsMessageAndWritesNothing)
+{
+    folder.file ("garbage.wav").replaceWithText ("this is not audio");
+    folder.file ("garbage.state").replaceWithText ("<PARAMS/>");
+    writeFloatWav (folder.file ("three.wav"), makeNoise (3, 1000, 0.5f), fileRate);
+    ASSERT_TRUE (folder.file ("stereo.wav").createSymbolicLink (folder.file ("link.wav"), true));
+    const auto before = folder.fileNames();
+    juce::MemoryBlock input;
+    folder.file ("stereo.wav").loadFileAsData (input);
+
+    juce::StringArray arguments;
+    for (const auto* a : GetParam().arguments)
+    {
+        const juce::String arg (a);
+        arguments.add (arg.startsWith ("@") ? path (arg.substring (1)) : arg);
+    }
+
+    const auto run = runTool (arguments);
+    EXPECT_NE (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains (GetParam().message)) << run.output;
+    EXPECT_EQ (folder.fileNames(), before) << "files were written or left behind";
+
+    juce::MemoryBlock after;
+    folder.file ("stereo.wav").loadFileAsData (after);
+    EXPECT_TRUE (after == input) << "the input was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Errors, FailingRenderCommand,
+    testing::Values (
+        FailingCommand { "UnreadableInput", { "@garbage.wav", "@out.wav" }, "not a WAV, AIFF or FLAC file" },
+        FailingCommand { "MissingInput", { "@missing.wav", "@out.wav" }, "no such file" },
+        FailingCommand { "UnsupportedChannelCount", { "@three.wav", "@out.wav" }, "only mono and stereo" },
+        FailingCommand { "UnknownPreset", { "@stereo.wav", "@out.wav", "--preset", "Concert Hall" }, "unknown preset 'Concert Hall'" },
+        FailingCommand { "PresetIndexOutOfTable", { "@stereo.wav", "@out.wav", "--preset", "21" }, "unknown preset '21'" },
+        FailingCommand { "UnknownParameter", { "@stereo.wav", "@out.wav", "--set", "reverbTime=2" }, "unknown parameter ID 'reverbTime'" },
+        FailingCommand { "ValueNotANumber", { "@stereo.wav", "@out.wav", "--set", "decay=long" }, "'long' is not a number" },
+        FailingCommand { "OutputIsTheInput", { "@stereo.wav", "@stereo.wav" }, "is the input path" },
+        FailingCommand { "OutputIsTheInputByAnotherName", { "@stereo.wav", "@link.wav" }, "is the input path" },
+        FailingCommand { "NotAStateFile", { "@stereo.wav", "@out.wav", "--state", "@garbage.state" }, "not an Auralith Reverb state file" },
+        FailingCommand { "LaterOutputFails", { "@stereo.wav", "@out.wav", "--save-state", "@no-such-folder/room.state" }, "cannot write" }),
+    [] (const testing::TestParamInfo<FailingCommand>& caseInfo) { return std::string (caseInfo.param.name); });
+} // namespace
