@@ -29,6 +29,9 @@ constexpr float outputLowpassRateDivisor = 2.5f;
 
 progenitor_f::progenitor_f()
 {
+    // The output combs start undamped: feedback 0, all of the input and none of the state.
+    combL.setdamp(0.0f);
+    combR.setdamp(0.0f);
     addTap(fromDelayL3, &tap1);
     addTap(fromDelayR3, &tap2);
     addTap(fromDelayR2, &tap3);
