@@ -24,31 +24,18 @@ double OctaveBandFilter::Biquad::next (double x) noexcept
     return y;
 }
 
-OctaveBandFilter::Biquad OctaveBandFilter::makeHighPass (double cornerHz, double q, double sampleRate)
+OctaveBandFilter::Biquad OctaveBandFilter::makeSection (double cornerHz, double q, double sampleRate, bool highPass)
 {
-    // Bilinear-transform high-pass section (audio-EQ cookbook form).
+    // Bilinear-transform second-order section (audio-EQ cookbook form). High- and low-pass share
+    // their poles; their double zero sits at 0 Hz or at the Nyquist frequency.
     const double w = 2.0 * pi * cornerHz / sampleRate;
     const double alpha = std::sin (w) / (2.0 * q);
     const double c = std::cos (w);
     const double a0 = 1.0 + alpha;
+    const double k = highPass ? 1.0 + c : 1.0 - c;
     Biquad s;
-    s.b0 = (1.0 + c) / 2.0 / a0;
-    s.b1 = -(1.0 + c) / a0;
-    s.b2 = s.b0;
-    s.a1 = -2.0 * c / a0;
-    s.a2 = (1.0 - alpha) / a0;
-    return s;
-}
-
-OctaveBandFilter::Biquad OctaveBandFilter::makeLowPass (double cornerHz, double q, double sampleRate)
-{
-    const double w = 2.0 * pi * cornerHz / sampleRate;
-    const double alpha = std::sin (w) / (2.0 * q);
-    const double c = std::cos (w);
-    const double a0 = 1.0 + alpha;
-    Biquad s;
-    s.b0 = (1.0 - c) / 2.0 / a0;
-    s.b1 = (1.0 - c) / a0;
+    s.b0 = k / 2.0 / a0;
+    s.b1 = (highPass ? -k : k) / a0;
     s.b2 = s.b0;
     s.a1 = -2.0 * c / a0;
     s.a2 = (1.0 - alpha) / a0;
@@ -62,11 +49,11 @@ OctaveBandFilter::OctaveBandFilter (double centreHz, double sampleRate)
     const double upperEdge = centreHz * std::sqrt (2.0);
 
     for (const double q : butterworthQ)
-        stages.push_back (makeHighPass (lowerEdge, q, sampleRate));
+        stages.push_back (makeSection (lowerEdge, q, sampleRate, true));
 
     if (upperEdge < highestCornerFraction * sampleRate)
         for (const double q : butterworthQ)
-            stages.push_back (makeLowPass (upperEdge, q, sampleRate));
+            stages.push_back (makeSection (upperEdge, q, sampleRate, false));
 }
 
 void OctaveBandFilter::process (std::vector<double>& signal)

@@ -31,8 +31,8 @@ private:
         double next (double x) noexcept;
     };
 
-    static Biquad makeHighPass (double cornerHz, double q, double sampleRate);
-    static Biquad makeLowPass (double cornerHz, double q, double sampleRate);
+    /** A Butterworth section of quality `q`: high-pass or low-pass at `cornerHz`. */
+    static Biquad makeSection (double cornerHz, double q, double sampleRate, bool highPass);
 
     std::vector<Biquad> stages;
 };
