@@ -158,6 +158,11 @@ struct FailingCommand
     const char* message;
 };
 
+void PrintTo (const FailingCommand& command, std::ostream* os)
+{
+    *os << command.name;
+}
+
 class FailingRenderCommand : public RenderCommand, public testing::WithParamInterface<FailingCommand>
 {
 };
