@@ -174,7 +174,8 @@ void OnScreenEditorTest::SetUp()
 
 void OnScreenEditorTest::settle()
 {
-    const auto end = juce::Time::getMillisecondCounter() + 100;
+    // Long enough for a button's 100 ms click flash to end.
+    const auto end = juce::Time::getMillisecondCounter() + 250;
 
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -199,6 +200,10 @@ void OnScreenEditorTest::click (juce::Point<float> position)
     mouse (position, false);
     mouse (position, true);
     mouse (position, false);
+
+    // A click too quick to be painted makes a button flash its pressed look on a timer, which then
+    // updates its state; that must be over before the next click.
+    settle();
 }
 
 void OnScreenEditorTest::type (const juce::String& text, const juce::KeyPress& finalKey)

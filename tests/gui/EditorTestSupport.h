@@ -76,7 +76,7 @@ protected:
 
     /** Moves the mouse to a point of the editor with the left button held or not. */
     void mouse (juce::Point<float> position, bool buttonDown);
-    /** Presses and releases the left button at a point of the editor. */
+    /** Presses and releases the left button at a point of the editor, then lets the window settle. */
     void click (juce::Point<float> position);
     /** Types the characters, then presses the key (for example Return), to the focused component. */
     void type (const juce::String& text, const juce::KeyPress& finalKey);
