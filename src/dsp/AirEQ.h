@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FilterHelpers.h"
+#include "dsp/LaneFilter.h"
 #include "dsp/LinearSmoother.h"
 
 #include <JuceHeader.h>
@@ -28,7 +29,7 @@ public:
     void prepare (double newSampleRate, int numChannels)
     {
         sampleRate = (float) newSampleRate;
-        auralith::filtering::prepareFilterBank (filters, coefficients, numChannels);
+        filters.prepare (numChannels);
 
         gainDb.reset ((int) std::floor (glideSeconds * newSampleRate));
         gainDb.setCurrentAndTarget (0.0f);
@@ -50,7 +51,7 @@ public:
     void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
         const auto g = gainDb.next();
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), filters.getNumChannels());
         const auto numSamples = buffer.getNumSamples();
 
         // The gain is fixed for the block, so a redesign can only fall on its first sample.
@@ -60,15 +61,18 @@ public:
             design (g);
         }
 
+        if (numChannels == 2)
+        {
+            filters.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+            filters.snapToZero (0);
+            filters.snapToZero (1);
+            return;
+        }
+
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto& filter = filters[(size_t) ch];
-            auto* samples = buffer.getWritePointer (ch);
-
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = auralith::filtering::processSample (filter, samples[i]);
-
-            filter.snapToZero();
+            filters.processChannel (ch, buffer.getWritePointer (ch), numSamples);
+            filters.snapToZero (ch);
         }
     }
 
@@ -101,11 +105,12 @@ private:
                                    (a + 1.0f) - (a - 1.0f) * cs + beta,
                                    2.0f * ((a - 1.0f) - (a + 1.0f) * cs),
                                    (a + 1.0f) - (a - 1.0f) * cs - beta });
+        filters.setCoefficients (*coefficients);
     }
 
     float sampleRate = 44100.0f;
     float designedGainDb = 0.0f;
     LinearSmoother gainDb;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    auralith::filtering::ChannelFilters<2> filters;
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
 };

@@ -45,14 +45,17 @@ AuralithDSP::AuralithDSP()
     : lowPassCoefficients (makeCoefficientStorage (1)),
       highPassCoefficients (makeCoefficientStorage (1))
 {
-    for (int side = 0; side < numSides; ++side)
-    {
-        lateInputFilter[(size_t) side].coefficients = lowPassCoefficients;
-        lateLowBand[(size_t) side].coefficients = lowPassCoefficients;
-        lateHighBand[(size_t) side].coefficients = highPassCoefficients;
+    takeCoefficients();
+}
 
-        for (auto* filter : { &lateInputFilter[(size_t) side], &lateLowBand[(size_t) side], &lateHighBand[(size_t) side] })
-            filter->reset();
+void AuralithDSP::takeCoefficients() noexcept
+{
+    const auto* lowPass = lowPassCoefficients->coefficients.begin();
+    const auto* highPass = highPassCoefficients->coefficients.begin();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        lateInputFilter.setLane (lane, lowPass);
+        lateBands.setLane (lane, lane < numSides ? highPass : lowPass);
     }
 }
 
@@ -71,9 +74,8 @@ void AuralithDSP::prepare (double newSampleRate)
         smoother->reset (levelSteps);
     modRateSmoother.reset ((int) std::floor (modRateGlideSeconds * sampleRate));
 
-    for (int side = 0; side < numSides; ++side)
-        for (auto* filter : { &lateInputFilter[(size_t) side], &lateHighBand[(size_t) side], &lateLowBand[(size_t) side] })
-            filter->reset();
+    lateInputFilter.s[0] = {};
+    lateBands.s[0] = {};
 
     earlyReflections.mute();
     lateReverb.mute();
@@ -123,9 +125,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
         }
     }
 
-    for (auto* chunks : { &earlyBuffer, &lateBuffer })
-        for (auto& chunk : *chunks)
-            chunk.fill (0.0f);
+    // The engines write every sample of a chunk before it is read, so the chunk buffers need no clearing.
 
     const auto numInputs = wetInput.getNumChannels();
 
@@ -155,50 +155,61 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
 
 void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
+    using fv3::float4;
     auto& inL = inputChunk[left];
     auto& inR = inputChunk[right];
+    auto& earlyL = earlyBuffer[left];
+    auto& earlyR = earlyBuffer[right];
 
-    earlyReflections.processreplace (inL.data(), inR.data(), earlyBuffer[left].data(), earlyBuffer[right].data(), n);
+    earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n);
 
+    // Left and right run side by side in lanes 0 and 1. A smoother that is not ramping gives its
+    // target at every step.
+    const auto sendSteady = ! earlySendSmoother.isSmoothing();
+    const float4 steadySend (earlySendSmoother.getTarget());
     for (int i = 0; i < n; ++i)
     {
-        const auto send = earlySendSmoother.next();
-
-        for (int side = 0; side < numSides; ++side)
-        {
-            const auto x = earlyBuffer[(size_t) side][(size_t) i] * send + inputChunk[(size_t) side][(size_t) i];
-            sendChunk[(size_t) side][(size_t) i] = processSample (lateInputFilter[(size_t) side], x);
-        }
+        const auto send = sendSteady ? steadySend : float4 (earlySendSmoother.next());
+        const auto x = float4 (earlyL[(size_t) i], earlyR[(size_t) i], 0.0f, 0.0f) * send
+                     + float4 (inL[(size_t) i], inR[(size_t) i], 0.0f, 0.0f);
+        alignas (16) float y[4];
+        lateInputFilter.guardedStep (x).store (y);
+        sendChunk[left][(size_t) i] = y[0];
+        sendChunk[right][(size_t) i] = y[1];
     }
 
     // The modulation rate and the cross-mix move once per chunk.
     lateReverb.setlfofreq (modRateSmoother.next());
     lateReverb.setcrossmix (crossmixSmoother.next());
 
-    lateReverb.processreplace (sendChunk[left].data(), sendChunk[right].data(),
-                               lateBuffer[left].data(), lateBuffer[right].data(), n);
+    auto& lateL = lateBuffer[left];
+    auto& lateR = lateBuffer[right];
+    lateReverb.processreplace (sendChunk[left].data(), sendChunk[right].data(), lateL.data(), lateR.data(), n);
 
     const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
+    float* const outL = numOutputs > 0 ? wetOutput.getWritePointer (0, offset) : nullptr;
+    float* const outR = numOutputs > 1 ? wetOutput.getWritePointer (1, offset) : nullptr;
+
+    // Lanes: high band left and right, low band left and right, all from the late output.
+    const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
+    const auto levelsSteady = ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing();
+    const float4 steadyEarly (earlyLevelSmoother.getTarget()), steadyLate (lateLevelSmoother.getTarget());
+    const float4 upper (outputLimit), lower (-outputLimit);
 
     for (int i = 0; i < n; ++i)
     {
-        float out[numSides];
+        const auto x = float4 (lateL[(size_t) i], lateR[(size_t) i], lateL[(size_t) i], lateR[(size_t) i]);
+        const auto bands = lateBands.guardedStep (x) * bandGains;
+        const auto late = bands + float4::highHalves (bands, bands);
 
-        for (int side = 0; side < numSides; ++side)
-        {
-            const auto x = lateBuffer[(size_t) side][(size_t) i];
-            out[side] = processSample (lateHighBand[(size_t) side], x) * highBandGain
-                      + processSample (lateLowBand[(size_t) side], x) * lowBandGain;
-        }
+        const auto earlyLevel = levelsSteady ? steadyEarly : float4 (earlyLevelSmoother.next());
+        const auto lateLevel = levelsSteady ? steadyLate : float4 (lateLevelSmoother.next());
 
-        const auto earlyLevel = earlyLevelSmoother.next();
-        const auto lateLevel = lateLevelSmoother.next();
-
-        for (int side = 0; side < numOutputs; ++side)
-        {
-            const auto mixed = earlyBuffer[(size_t) side][(size_t) i] * earlyLevel + out[side] * lateLevel;
-            wetOutput.setSample (side, offset + i, std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed));
-        }
+        const auto mixed = float4 (earlyL[(size_t) i], earlyR[(size_t) i], 0.0f, 0.0f) * earlyLevel + late * lateLevel;
+        alignas (16) float out[4];
+        float4::min (float4::max (mixed.nanToZero(), lower), upper).store (out);
+        if (outL != nullptr) outL[i] = out[0];
+        if (outR != nullptr) outR[i] = out[1];
     }
 }
 
@@ -272,8 +283,8 @@ void AuralithDSP::designDamping (const RoomSettings& source) noexcept
     const auto k = std::tan (juce::MathConstants<float>::pi * limitDesignFrequency (source.dampingLoFreq, fs) / fs);
     writeCoefficients (*highPassCoefficients, std::array<float, 4> { 1.0f, -1.0f, k + 1.0f, k - 1.0f });
 
-    for (auto& filter : lateInputFilter)
-        filter.reset();
+    takeCoefficients();
+    lateInputFilter.s[0] = {};
 
     highBandGain = decibelsToGain (highDampingRangeDb * source.dampingHiMult);
     lowBandGain = decibelsToGain (lowDampingRangeDb * source.dampingLoMult);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FilterHelpers.h"
+#include "dsp/LaneFilter.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/RoomSettings.h"
 
@@ -71,15 +72,18 @@ public:
     fv3::progenitor2_f lateReverb;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
     using Chunk = std::array<float, maxChunk>;
     enum Side { left, right, numSides };
 
     void applySettings (const RoomSettings& next);
     void designDamping (const RoomSettings& source) noexcept;
+    /** Loads the damping coefficient sets into the lane filters. */
+    void takeCoefficients() noexcept;
     void processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept;
 
-    std::array<Filter, numSides> lateInputFilter, lateHighBand, lateLowBand;
+    // The damping filters, left and right in lanes 0 and 1: the send low-pass, and the late output's
+    // high band (lanes 0, 1) and low band (lanes 2, 3), which see the same input.
+    auralith::filtering::LaneSection<1> lateInputFilter, lateBands;
     juce::dsp::IIR::Coefficients<float>::Ptr lowPassCoefficients, highPassCoefficients;
     float highBandGain = 1.0f;
     float lowBandGain = 1.0f;

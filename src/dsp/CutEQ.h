@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FilterHelpers.h"
+#include "dsp/LaneFilter.h"
 #include "dsp/LinearSmoother.h"
 
 #include <JuceHeader.h>
@@ -32,7 +33,7 @@ public:
     {
         sampleRate = (float) newSampleRate;
 
-        auralith::filtering::prepareFilterBank (filters, coefficients, numChannels);
+        filters.prepare (numChannels);
 
         cutoff.reset ((int) std::floor (glideSeconds * newSampleRate));
         cutoff.setCurrentAndTarget (maxCutoff);
@@ -46,7 +47,7 @@ public:
         samples of channel 0 first. */
     void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
-        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), filters.getNumChannels());
 
         if (buffer.getNumChannels() == 0)
             return;
@@ -56,9 +57,17 @@ public:
         const auto numSamples = buffer.getNumSamples();
         buffer.setNotClear();
 
+        // Outside a glide every sample uses the designed coefficients: both channels run at once.
+        if (numChannels == 2 && ! cutoff.isSmoothing() && cutoff.getTarget() == designedCutoff)
+        {
+            filters.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+            filters.snapToZero (0);
+            filters.snapToZero (1);
+            return;
+        }
+
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto& filter = filters[(size_t) ch];
             auto* samples = buffer.getWritePointer (ch);
 
             for (int i = 0; i < numSamples; ++i)
@@ -71,10 +80,10 @@ public:
                     design (f);
                 }
 
-                samples[i] = auralith::filtering::processSample (filter, samples[i]);
+                samples[i] = filters.processSample (ch, samples[i]);
             }
 
-            filter.snapToZero();
+            filters.snapToZero (ch);
         }
     }
 
@@ -124,12 +133,14 @@ private:
                 std::array<float, 6> { a, 2.0f * a, a, 1.0f, 2.0f * a * (1.0f - v * v),
                                        a * (1.0f - inverseQ * v + v * v) });
         }
+
+        filters.setCoefficients (*coefficients);
     }
 
     float sampleRate = 44100.0f;
     float designedCutoff = maxCutoff;
     LinearSmoother cutoff;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    auralith::filtering::ChannelFilters<2> filters;
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
     std::atomic<float> requestedCutoff { maxCutoff };
 };

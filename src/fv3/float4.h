@@ -1,0 +1,155 @@
+// Four float lanes processed together: the left and right halves of a stereo signal (lanes 0 and 1),
+// sometimes with a second stage in lanes 2 and 3. SSE2 on x86-64, plain arrays elsewhere. Every
+// operation rounds each lane exactly like the scalar operation, so a lane computes bit for bit what
+// scalar code would.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define FV3_FLOAT4_SSE2 1
+#include <emmintrin.h>
+#else
+#define FV3_FLOAT4_SSE2 0
+#endif
+
+namespace fv3 {
+
+struct float4
+{
+#if FV3_FLOAT4_SSE2
+    __m128 v;
+
+    float4() noexcept : v(_mm_setzero_ps()) {}
+    float4(__m128 x) noexcept : v(x) {}
+    /** All lanes x. */
+    explicit float4(float x) noexcept : v(_mm_set1_ps(x)) {}
+    float4(float a, float b, float c, float d) noexcept : v(_mm_setr_ps(a, b, c, d)) {}
+
+    static float4 load(const float* p) noexcept { return _mm_loadu_ps(p); }
+    void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
+    /** Lanes 0 and 1 from p[0], p[1]; lanes 2 and 3 zero. */
+    static float4 load2(const float* p) noexcept { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); }
+    /** Lanes 0 and 1 to p[0], p[1]. */
+    void store2(float* p) const noexcept { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    /** Lanes 2 and 3 to p[0], p[1]. */
+    void storeHigh2(float* p) const noexcept { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+
+    float lane0() const noexcept { return _mm_cvtss_f32(v); }
+    template <int i>
+    float lane() const noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i))); }
+
+    friend float4 operator+(float4 a, float4 b) noexcept { return _mm_add_ps(a.v, b.v); }
+    friend float4 operator-(float4 a, float4 b) noexcept { return _mm_sub_ps(a.v, b.v); }
+    friend float4 operator*(float4 a, float4 b) noexcept { return _mm_mul_ps(a.v, b.v); }
+
+    /** Lanes (a0, a1, b0, b1). */
+    static float4 lowHalves(float4 a, float4 b) noexcept { return _mm_movelh_ps(a.v, b.v); }
+    /** Lanes (a2, a3, b0, b1). */
+    static float4 highLow(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2)); }
+    /** Lanes (a2, a3, b2, b3). */
+    static float4 highHalves(float4 a, float4 b) noexcept { return _mm_movehl_ps(b.v, a.v); }
+    /** Lanes (a0, b0, a1, b1). */
+    static float4 interleaveLow(float4 a, float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
+    /** Lanes (a2, b2, a3, b3). */
+    static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
+
+    /** Per lane a > b ? a : b. */
+    static float4 max(float4 a, float4 b) noexcept { return _mm_max_ps(a.v, b.v); }
+    /** Per lane a < b ? a : b. */
+    static float4 min(float4 a, float4 b) noexcept { return _mm_min_ps(a.v, b.v); }
+    /** NaN lanes become +0. */
+    float4 nanToZero() const noexcept { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); }
+
+    /** The flush rule per lane: subnormal, infinite and NaN lanes become +0; zero and normal lanes pass. */
+    float4 flushed() const noexcept
+    {
+        // A lane is kept when its magnitude lies in [smallest normal, largest finite]; NaN fails both tests.
+        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        const __m128 keep = _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(1.17549435e-38f), magnitude),
+                                       _mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e+38f)));
+        return _mm_and_ps(v, keep);
+    }
+
+    /** Bit i set when lane i is finite. */
+    int finiteLanes() const noexcept
+    {
+        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        return _mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e+38f)));
+    }
+#else
+    float l[4];
+
+    float4() noexcept : l{0.0f, 0.0f, 0.0f, 0.0f} {}
+    explicit float4(float x) noexcept : l{x, x, x, x} {}
+    float4(float a, float b, float c, float d) noexcept : l{a, b, c, d} {}
+
+    static float4 load(const float* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
+    void store(float* p) const noexcept { std::memcpy(p, l, sizeof l); }
+    static float4 load2(const float* p) noexcept { return {p[0], p[1], 0.0f, 0.0f}; }
+    void store2(float* p) const noexcept { p[0] = l[0]; p[1] = l[1]; }
+    void storeHigh2(float* p) const noexcept { p[0] = l[2]; p[1] = l[3]; }
+
+    float lane0() const noexcept { return l[0]; }
+    template <int i>
+    float lane() const noexcept { return l[i]; }
+
+    friend float4 operator+(float4 a, float4 b) noexcept { return {a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}; }
+    friend float4 operator-(float4 a, float4 b) noexcept { return {a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}; }
+    friend float4 operator*(float4 a, float4 b) noexcept { return {a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3]}; }
+
+    static float4 lowHalves(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[0], b.l[1]}; }
+    static float4 highLow(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[0], b.l[1]}; }
+    static float4 highHalves(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[2], b.l[3]}; }
+    static float4 interleaveLow(float4 a, float4 b) noexcept { return {a.l[0], b.l[0], a.l[1], b.l[1]}; }
+    static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
+
+    static float4 max(float4 a, float4 b) noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] > b.l[i] ? a.l[i] : b.l[i];
+        return r;
+    }
+    static float4 min(float4 a, float4 b) noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] < b.l[i] ? a.l[i] : b.l[i];
+        return r;
+    }
+    float4 nanToZero() const noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) r.l[i] = l[i] == l[i] ? l[i] : 0.0f;
+        return r;
+    }
+
+    float4 flushed() const noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &l[i], sizeof bits);
+            r.l[i] = (bits * 2u - 0x01000000u < 0xfe000000u) ? l[i] : 0.0f;
+        }
+        return r;
+    }
+
+    int finiteLanes() const noexcept
+    {
+        int mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &l[i], sizeof bits);
+            if ((bits & 0x7f800000u) != 0x7f800000u) mask |= 1 << i;
+        }
+        return mask;
+    }
+#endif
+
+    float4& operator+=(float4 b) noexcept { return *this = *this + b; }
+    float4& operator-=(float4 b) noexcept { return *this = *this - b; }
+    float4& operator*=(float4 b) noexcept { return *this = *this * b; }
+};
+
+} // namespace fv3
