@@ -72,11 +72,19 @@ float parameterValue (const juce::RangedAudioParameter& parameter)
 juce::String setParameterValue (juce::RangedAudioParameter& parameter, double value)
 {
     const auto& range = parameter.getNormalisableRange();
-    const auto limited = juce::jlimit ((double) range.start, (double) range.end, value);
+    auto limited = juce::jlimit ((double) range.start, (double) range.end, value);
     juce::String warning;
     if (limited != value)
         warning << parameter.getParameterID() << "=" << value << " is outside " << range.start << ".."
                 << range.end << ", using " << limited;
+
+    // A choice takes whole indices only.
+    if (dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr && limited != std::round (limited))
+    {
+        limited = std::round (limited);
+        if (warning.isEmpty())
+            warning << parameter.getParameterID() << "=" << value << " is not a whole number, using " << limited;
+    }
 
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) limited));
