@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FilterHelpers.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/LinearSmoother.h"
 
 #include <JuceHeader.h>
@@ -27,15 +28,9 @@ public:
         Allocates. */
     void prepare (double sampleRate, int numChannels, int blockSize)
     {
-        using Oversampling = juce::dsp::Oversampling<SampleType>;
-
         // One 2× half-band polyphase IIR stage in its maximum-quality design, no latency padding.
-        auto newOversampler = std::make_unique<Oversampling> ((size_t) juce::jmax (1, numChannels), 1,
-                                                              Oversampling::filterHalfBandPolyphaseIIR,
-                                                              true, false);
         preparedBlockSize = juce::jmax (1, blockSize);
-        newOversampler->initProcessing ((size_t) preparedBlockSize);
-        oversampler = std::move (newOversampler);
+        oversampler = std::make_unique<HalfBandOversampler> (juce::jmax (1, numChannels), preparedBlockSize);
 
         // The drive restarts from a gain of 1, so a glide to a new drive always starts at 0 dB.
         drive.reset ((int) std::floor (glideSeconds * sampleRate));
@@ -65,8 +60,7 @@ public:
         if (! enabled || oversampler == nullptr)
             return;
 
-        const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(),
-                                             oversampler->numChannels);
+        const auto numChannels = (size_t) juce::jmin (buffer.getNumChannels(), oversampler->getNumChannels(), maxChannels);
         const auto numSamples = buffer.getNumSamples();
 
         if (numChannels == 0)
@@ -110,21 +104,53 @@ private:
                 samples[i] = auralith::filtering::finiteOrZero (samples[i]);
         }
 
-        auto upsampled = oversampler->processSamplesUp (block);
+        const auto numChannels = (int) block.getNumChannels();
+        const auto n = (int) block.getNumSamples();
+        float* channels[maxChannels];
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch] = block.getChannelPointer ((size_t) ch);
+
+        oversampler->processUp (channels, numChannels, n);
 
         // One drive glide serves every channel: all of channel 0's samples advance it first.
-        for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
+        if (oversampler->isStereo (numChannels))
         {
-            auto* samples = upsampled.getChannelPointer (ch);
-
-            for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-                samples[i] = curve (samples[i] * drive.next());
+            // Per input frame: left even, right even, left odd, right odd.
+            auto* up = oversampler->stereoSamples();
+            if (! drive.isSmoothing())
+            {
+                const auto d = drive.getTarget();
+                for (int k = 0; k < 4 * n; ++k)
+                    up[k] = curve (up[k] * d);
+            }
+            else
+            {
+                for (int side = 0; side < 2; ++side)
+                    for (int i = 0; i < n; ++i)
+                        for (int phase = 0; phase < 2; ++phase)
+                        {
+                            auto& x = up[4 * i + 2 * phase + side];
+                            x = curve (x * drive.next());
+                        }
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* up = oversampler->channelSamples (ch);
+                for (int k = 0; k < 2 * n; ++k)
+                    up[k] = curve (up[k] * drive.next());
+            }
         }
 
-        oversampler->processSamplesDown (block);
+        oversampler->processDown (channels, numChannels, n);
     }
 
-    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
+    /** Most channels the stage handles. */
+    static constexpr int maxChannels = 8;
+
+    std::unique_ptr<HalfBandOversampler> oversampler;
     LinearSmoother drive;
     bool enabled = false;
     int preparedBlockSize = 0;

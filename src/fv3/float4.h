@@ -48,6 +48,8 @@ struct float4
     static float4 lowHalves(float4 a, float4 b) noexcept { return _mm_movelh_ps(a.v, b.v); }
     /** Lanes (a2, a3, b0, b1). */
     static float4 highLow(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2)); }
+    /** Lanes (a0, a1, b2, b3). */
+    static float4 lowHigh(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 1, 0)); }
     /** Lanes (a2, a3, b2, b3). */
     static float4 highHalves(float4 a, float4 b) noexcept { return _mm_movehl_ps(b.v, a.v); }
     /** Lanes (a0, b0, a1, b1). */
@@ -101,6 +103,7 @@ struct float4
 
     static float4 lowHalves(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[0], b.l[1]}; }
     static float4 highLow(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[0], b.l[1]}; }
+    static float4 lowHigh(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[2], b.l[3]}; }
     static float4 highHalves(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[2], b.l[3]}; }
     static float4 interleaveLow(float4 a, float4 b) noexcept { return {a.l[0], b.l[0], a.l[1], b.l[1]}; }
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
