@@ -181,7 +181,11 @@ void AuralithAudioProcessor::readRoomSettings (RoomSettings& settings) const noe
 
 void AuralithAudioProcessor::applyPendingRequests() noexcept
 {
-    if (settingsVersionBumpRequested.exchange (false, std::memory_order_acq_rel))
+    const auto requests = pendingPresetRequests.exchange (0, std::memory_order_acq_rel);
+    if ((requests & clearEngines) != 0)
+        dsp.requestMute();
+    // A new version makes the wrapper apply the settings to the cleared engines even when no value changed.
+    if ((requests & reapplySettings) != 0)
         ++dsp.settings.version;
 }
 
@@ -315,14 +319,9 @@ void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, 
     if (parameterID == ID::verbAlgo)
     {
         if (restoringThread.load() == juce::Thread::getCurrentThreadId())
-        {
-            dsp.requestMute();
-            settingsVersionBumpRequested.store (true, std::memory_order_release);
-        }
+            pendingPresetRequests.fetch_or (clearEngines | reapplySettings, std::memory_order_acq_rel);
         else
-        {
             loadPreset ((int) newValue);
-        }
     }
     else if (parameterID == ID::inHiCut) inHiCutFilter.setCutoff (newValue);
     else if (parameterID == ID::inLoCut) inLoCutFilter.setCutoff (newValue);
@@ -333,10 +332,11 @@ void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, 
 void AuralithAudioProcessor::loadPreset (int index)
 {
     // The engines are cleared by the audio thread before the next block's audio.
-    dsp.requestMute();
-
     if ((unsigned int) index >= auralith::RoomPresets.size())
+    {
+        pendingPresetRequests.fetch_or (clearEngines, std::memory_order_acq_rel);
         return;
+    }
 
     const auto& preset = auralith::RoomPresets[(size_t) index];
     setParameter (ID::preDelay, preset.preDelay);
@@ -358,8 +358,9 @@ void AuralithAudioProcessor::loadPreset (int index)
     setParameter (ID::eqHiCut, preset.eqHiCut);
     setParameter (ID::eqLoCut, preset.eqLoCut);
 
-    // Makes the next block re-apply the settings to the cleared engines even when no value changed.
-    settingsVersionBumpRequested.store (true, std::memory_order_release);
+    // Raised only now that every value is written, so the block that clears the engines also applies
+    // the new room.
+    pendingPresetRequests.fetch_or (clearEngines | reapplySettings, std::memory_order_acq_rel);
 
     inHiCutFilter.setCutoff (preset.inHiCut);
     inLoCutFilter.setCutoff (preset.inLoCut);

@@ -84,8 +84,10 @@ private:
     juce::AudioBuffer<float> wetInput;
     juce::AudioBuffer<float> wetOutput;
 
-    /** Raised by a preset load on another thread; the next block advances the settings version. */
-    std::atomic<bool> settingsVersionBumpRequested { false };
+    /** What a preset load on another thread asks of the next block: clear the engines, re-apply settings. */
+    enum PresetRequest : int { clearEngines = 1, reapplySettings = 2 };
+    /** Preset requests not yet taken up by the audio thread; both parts are taken at one block start. */
+    std::atomic<int> pendingPresetRequests { 0 };
     /** Thread restoring a saved state, whose preset loads must not overwrite restored values. */
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
 

@@ -231,6 +231,8 @@ void AuralithDSP::applySettings (const RoomSettings& next)
         earlyReflections.setRSFactor (earlyFactor);
         lateReverb.setRSFactor (lateFactor);
         resizePending = false;
+        // The re-size recomputed the pre-delay from its rounded sample count; send the exact value again.
+        appliedPreDelayMs = -1.0f;
     }
 
     // The pre-delay line is re-allocated on every call, so only a new value is passed on.
