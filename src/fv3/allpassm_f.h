@@ -32,15 +32,11 @@ public:
         The delay seen by the read sweeps between N − modSize and N + modSize. Requires storage. */
     float process(float x, const modpoint& p, float jitter) noexcept
     {
+        reserve(1);
         feedbackNow = feedback + jitter;
-        float* const buf = line.buffer.get();
-        const float* const r = buf + readBase() - p.whole;
-        state = flush(r[-1] + p.rest * (r[0] - state));
-        readIndex = line.next(readIndex);
+        state = flush(older(p) + p.rest * (newer(p) - state));
         const float t = state * feedbackNow + x;
-        buf[line.index] = t;
-        if (line.index < guard()) buf[line.index + line.size] = t;
-        line.index = line.next(line.index);
+        *cursor++ = t;
         return decay * state - t * feedbackNow;
     }
 
@@ -62,29 +58,63 @@ public:
     float getdecay() const noexcept { return decay; }
     float getdepth() const noexcept { return depth; }
     /** Buffer length: nominal delay plus depth. */
-    std::int64_t getsize() const noexcept { return line.size; }
+    std::int64_t getsize() const noexcept { return size; }
     std::int64_t getmodsize() const noexcept { return modSize; }
 
+    // Direct access for code that runs several elements side by side (see progenitor2_f).
+
+    /** True when every read of a modulated sample lies inside the last `size` inputs without wrapping
+        (a depth of at least 1 and a nominal delay longer than the depth), so that
+        readOrigin()[i − whole] and its predecessor are the two samples sample i interpolates. */
+    bool plainReads() const noexcept { return modSize >= 1 && size - 2 * modSize >= 1; }
+    /** Makes room for n more samples without moving the history in between. */
+    void reserve(std::int64_t n) noexcept
+    {
+        if (cursor + n > storage.get() + capacity) rewind();
+    }
+    /** Where the next input is written. */
+    float* writeCursor() noexcept { return cursor; }
+    /** The newer of the two samples read for offset 0 (see plainReads()). */
+    const float* readOrigin() const noexcept { return cursor - (size - 2 * modSize); }
+    /** Moves on by n samples written through writeCursor() (after reserve(n)). */
+    void advance(std::int64_t n) noexcept { cursor += n; }
+    float& interpolationState() noexcept { return state; }
+    void setfeedbacknow(float v) noexcept { feedbackNow = v; }
+
 private:
-    // The buffer holds size + guard() samples: the guard after the end repeats the first guard() positions,
-    // so the reads, at most 2 · modSize + 1 positions behind the read index, never need wrapping.
+    // The buffer is linear: inputs are written at `cursor`, which moves on by one per sample; the last
+    // `size` inputs lie just before it. When the end is reached they are moved back to the start, so
+    // neither reads nor writes ever wrap. This keeps the ring semantics of a buffer of `size` samples
+    // whose read index runs 2 · modSize ahead of its write index.
 
-    /** Length of the mirrored guard. */
-    std::int64_t guard() const noexcept { return 2 * modSize + 1; }
+    /** Samples beyond the history, written before the history is moved back. */
+    static constexpr std::int64_t slack = 1024;
 
-    /** Where reads are counted back from: the read index, moved into the guard while it is near the start. */
-    std::int64_t readBase() const noexcept { return readIndex < guard() ? readIndex + line.size : readIndex; }
+    /** Age (samples since written, 1 … size) of the newer sample read for offset p, as the ring reads it. */
+    std::int64_t newerAge(const modpoint& p) const noexcept
+    {
+        const std::int64_t age = size - 2 * modSize + p.whole;
+        return age >= 1 ? age : size;
+    }
+    float newer(const modpoint& p) const noexcept { return cursor[-newerAge(p)]; }
+    /** The sample before it in the ring: one sample older, or the newest input after the oldest one. */
+    float older(const modpoint& p) const noexcept
+    {
+        const std::int64_t age = newerAge(p) + 1;
+        return cursor[-(age <= size ? age : 1)];
+    }
 
-    /** Position of the read index 2 · modSize ahead of the write index. */
-    std::int64_t readStart() const noexcept { return line.size > 0 ? (2 * modSize) % line.size : 0; }
+    void rewind() noexcept;
 
     float feedback = 0.0f;
     float feedbackNow = 0.0f;
-    ring line; // buffer, size (delay plus depth) and the write index
+    std::unique_ptr<float[]> storage;
+    std::int64_t capacity = 0;
+    float* cursor = nullptr;
+    std::int64_t size = 0; // delay plus depth
     float state = 0.0f;
     float decay = 0.0f;
     float depth = 0.0f;
-    std::int64_t readIndex = 0;
     std::int64_t modSize = 0;
 };
 

@@ -204,6 +204,111 @@ void progenitor2_f::fillNoise(std::int64_t n) noexcept
     }
 }
 
+void progenitor2_f::runInputChains(std::int64_t n) noexcept
+{
+    // The left chain alternates the modulation sign (−, +, −, …) and the right chain the jitter sign.
+    const float depth = inputL[0].getdepth();
+    const float g = inputL[0].getfeedback();
+    bool lanes = n >= 2;
+    for (int k = 0; k < inputStages; ++k)
+        for (const allpassm_f* e : {&inputL[k], &inputR[k]})
+            lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g;
+    if (lanes) {
+        runInputLanes(n, offsets(inputPlus, depth, 1.0f, n), offsets(inputMinus, depth, -1.0f, n));
+        return;
+    }
+    for (int k = 0; k < inputStages; ++k) {
+        const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
+        const modpoint* const left = sign < 0.0f ? offsets(inputMinus, inputL[k].getdepth(), -1.0f, n)
+                                                 : offsets(inputPlus, inputL[k].getdepth(), 1.0f, n);
+        inputL[k].processBlock(tankInL, left, jitter, 1.0f, n);
+        inputR[k].processBlock(tankInR, offsets(inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
+    }
+}
+
+void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+{
+    static_assert(inputStages % 2 == 0, "two stages per pass");
+    const float g = inputL[0].getfeedback();
+    for (std::int64_t s = 0; s < n; ++s) {
+        positionPlus[s] = s - plus[s].whole;
+        positionMinus[s] = s - minus[s].whole;
+        chain[2 * s] = tankInL[s];
+        chain[2 * s + 1] = tankInR[s];
+    }
+    for (std::int64_t s = 1; s < n; ++s) {
+        // Even stages: left −m with +jitter, right +m with −jitter; odd stages one sample behind: +m and
+        // +jitter on both.
+        laneRest[s] = float4(minus[s].rest, plus[s].rest, plus[s - 1].rest, plus[s - 1].rest);
+        laneFeedback[s] = float4(g + 1.0f * jitter[s], g + -1.0f * jitter[s], g + 1.0f * jitter[s - 1],
+                                 g + 1.0f * jitter[s - 1]);
+    }
+
+    for (int k = 0; k < inputStages; k += 2) {
+        // Lanes: stage k left and right at sample i, stage k + 1 left and right at sample i − 1.
+        allpassm_f* const lane[4] = {&inputL[k], &inputR[k], &inputL[k + 1], &inputR[k + 1]};
+        for (allpassm_f* e : lane) e->reserve(n);
+
+        // Sample 0 of stage k on its own.
+        const float first[2] = {inputL[k].process(chain[0], minus[0], 1.0f * jitter[0]),
+                                inputR[k].process(chain[1], plus[0], -1.0f * jitter[0])};
+
+        float4 state(lane[0]->interpolationState(), lane[1]->interpolationState(), lane[2]->interpolationState(),
+                     lane[3]->interpolationState());
+        const float4 decays(lane[0]->getdecay(), lane[1]->getdecay(), lane[2]->getdecay(), lane[3]->getdecay());
+        float4 previous = float4::load2(first);
+
+        // Both stages are one sample into the pass at step 1; sample i of stage k reads 2 samples before
+        // its origin (the older of the pair, one step late), sample i − 1 of stage k + 1 one sample before.
+        const float* const read0 = lane[0]->readOrigin() - 2;
+        const float* const read1 = lane[1]->readOrigin() - 2;
+        const float* const read2 = lane[2]->readOrigin() - 1;
+        const float* const read3 = lane[3]->readOrigin() - 1;
+        float* const write0 = lane[0]->writeCursor() - 1;
+        float* const write1 = lane[1]->writeCursor() - 1;
+        float* const write2 = lane[2]->writeCursor() - 1;
+        float* const write3 = lane[3]->writeCursor() - 1;
+
+        for (std::int64_t i = 1; i < n; ++i) {
+            const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
+            const float4 a = float4::interleaveLow(float4::load2(read0 + positionMinus[i]), float4::load2(read1 + positionPlus[i]));
+            const float4 b = float4::interleaveLow(float4::load2(read2 + positionPlus[i - 1]),
+                                                   float4::load2(read3 + positionPlus[i - 1]));
+            const float4 older = float4::lowHalves(a, b), newer = float4::highHalves(a, b);
+            state = (older + laneRest[i] * (newer - state)).flushed();
+            const float4 gNow = laneFeedback[i];
+            const float4 t = state * gNow + in;
+            alignas(16) float written[4];
+            t.store(written);
+            write0[i] = written[0];
+            write1[i] = written[1];
+            write2[i] = written[2];
+            write3[i] = written[3];
+            previous = decays * state - t * gNow;
+            previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
+        }
+
+        alignas(16) float s[4], gLast[4], last[4];
+        state.store(s);
+        laneFeedback[n - 1].store(gLast);
+        previous.store(last);
+        for (int c = 0; c < 4; ++c) {
+            lane[c]->interpolationState() = s[c];
+            lane[c]->setfeedbacknow(gLast[c]);
+            lane[c]->advance(n - 1);
+        }
+
+        // Sample n − 1 of stage k + 1 on its own, from stage k's last output.
+        chain[2 * (n - 1)] = inputL[k + 1].process(last[0], plus[n - 1], 1.0f * jitter[n - 1]);
+        chain[2 * (n - 1) + 1] = inputR[k + 1].process(last[1], plus[n - 1], 1.0f * jitter[n - 1]);
+    }
+
+    for (std::int64_t s = 0; s < n; ++s) {
+        tankInL[s] = chain[2 * s];
+        tankInR[s] = chain[2 * s + 1];
+    }
+}
+
 void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
     if (reverbType == reverbTypeCore) {
@@ -231,15 +336,7 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
             tankInR[i] = dcBlockR.process(dryInR[i]);
         }
 
-        // Input chains, one allpass at a time over the pass. The left chain alternates the modulation
-        // sign (−, +, −, …) and the right chain the jitter sign.
-        for (int k = 0; k < inputStages; ++k) {
-            const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
-            const modpoint* const left = sign < 0.0f ? offsets(inputMinus, inputL[k].getdepth(), -1.0f, n)
-                                                     : offsets(inputPlus, inputL[k].getdepth(), 1.0f, n);
-            inputL[k].processBlock(tankInL, left, jitter, 1.0f, n);
-            inputR[k].processBlock(tankInR, offsets(inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
-        }
+        runInputChains(n);
 
         // Cross-feed shaping, cross-mix and input low-pass.
         std::copy_n(tankInL, n, crossOutL);

@@ -5,6 +5,7 @@
 
 #include "fv3/allpass_f.h"
 #include "fv3/allpassm_f.h"
+#include "fv3/float4.h"
 #include "fv3/progenitor_f.h"
 #include "fv3/slot_f.h"
 
@@ -58,6 +59,13 @@ protected:
     std::int64_t nextRandom() noexcept;
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
+    /** Runs both input chains over the n samples of the pass, tankInL/R in place: all twenty allpasses
+        at once when they allow it (see runInputLanes), else one element at a time. */
+    void runInputChains(std::int64_t n) noexcept;
+    /** The input chains two stages at a time in four lanes: stages k and k + 1 of both channels, the
+        second one sample behind the first, so that the first stage's output of one step is the second
+        stage's input of the next step. */
+    void runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
 
     float idiffusion1 = 0.78f;
     float lfojitter = 0.09f;
@@ -84,6 +92,9 @@ protected:
     float jitter[blockSize] = {};                               // noise × feedbackjitter
     float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
     modTrack inputPlus, inputMinus;
+    float4 laneRest[blockSize], laneFeedback[blockSize]; // per-sample lane data of runInputLanes
+    std::int64_t positionPlus[blockSize] = {}, positionMinus[blockSize] = {};
+    float chain[2 * blockSize] = {}; // the input chains' signal, left and right interleaved
 };
 
 } // namespace fv3
