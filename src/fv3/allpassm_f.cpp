@@ -1,11 +1,52 @@
 #include "fv3/allpassm_f.h"
 
+#include "fv3/float4.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
 #include <new>
 
 namespace fv3 {
+
+void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
+{
+    std::int64_t i = 0;
+#if FV3_FLOAT4_SSE2
+    // The steps of modulateDepth on four values: the clamp, depth · (m + 1) in double, the floor by
+    // truncation (the value is not negative) and the adjustment at the longest delay.
+    const __m128d depthWide = _mm_set1_pd(static_cast<double>(depth));
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128 longest = _mm_set1_ps(2.0f * depth);
+    const __m128i adjust = depth >= 1.0f ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+    const __m128 unit = _mm_set1_ps(1.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(m + i), _mm_set1_ps(sign)), _mm_set1_ps(-1.0f)), unit);
+        const __m128d low = _mm_mul_pd(depthWide, _mm_add_pd(_mm_cvtps_pd(clamped), one));
+        const __m128d high = _mm_mul_pd(depthWide, _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), one));
+        const __m128 fd = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+        __m128i whole = _mm_cvttps_epi32(fd);
+        __m128 frac = _mm_sub_ps(fd, _mm_cvtepi32_ps(whole));
+        const __m128 atLongest = _mm_and_ps(_mm_cmpge_ps(fd, longest), _mm_castsi128_ps(adjust));
+        whole = _mm_add_epi32(whole, _mm_castps_si128(atLongest)); // −1 where adjusted
+        frac = _mm_or_ps(_mm_andnot_ps(atLongest, frac), _mm_and_ps(atLongest, unit));
+        const __m128 rest = _mm_sub_ps(unit, frac);
+        // Points: whole (64-bit, not negative), frac, rest.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 wholeLow = _mm_castsi128_ps(_mm_unpacklo_epi32(whole, zero));
+        const __m128 wholeHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(whole, zero));
+        const __m128 fracRestLow = _mm_unpacklo_ps(frac, rest);
+        const __m128 fracRestHigh = _mm_unpackhi_ps(frac, rest);
+        static_assert(sizeof(modpoint) == 16, "a point fills one vector");
+        float* const to = reinterpret_cast<float*>(out + i);
+        _mm_storeu_ps(to, _mm_movelh_ps(wholeLow, fracRestLow));
+        _mm_storeu_ps(to + 4, _mm_movehl_ps(fracRestLow, wholeLow));
+        _mm_storeu_ps(to + 8, _mm_movelh_ps(wholeHigh, fracRestHigh));
+        _mm_storeu_ps(to + 12, _mm_movehl_ps(fracRestHigh, wholeHigh));
+    }
+#endif
+    for (; i < n; ++i) out[i] = modulateDepth(depth, sign * m[i]);
+}
 
 void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {

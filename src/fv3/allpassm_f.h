@@ -28,6 +28,9 @@ public:
         return p;
     }
 
+    /** out[i] = modulateDepth(depth, sign · m[i]) for i < n, four at a time where SSE2 is present. */
+    static void modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept;
+
     /** One sample with the read offset p; the feedback used is feedback + jitter (kept as feedbackNow).
         The delay seen by the read sweeps between N − modSize and N + modSize. Requires storage. */
     float process(float x, const modpoint& p, float jitter) noexcept

@@ -20,11 +20,10 @@ public:
     /** Steps the position back by one, outputs the sample stored there and stores x. Requires storage. */
     virtual float process(float x)
     {
-        index = index > 0 ? index - 1 : index - 1 + size;
-        float* const slot = buffer.get() + index;
-        const float out = *slot;
-        *slot = x;
-        slot[size] = x; // the mirror half lets taps read past the end without wrapping
+        reserve(1);
+        --cursor;
+        const float out = cursor[size]; // the input of size samples ago
+        *cursor = x;
         return out;
     }
     virtual void setPrimeMode(bool mode) { primeMode = mode; }
@@ -33,21 +32,44 @@ public:
     virtual std::int64_t p_(float ms);
 
     /** After process(): the input of d samples ago (0 ≤ d < size; d = 0 is the sample just written). */
-    float tap(std::int64_t d) const noexcept { return buffer[index + d]; }
+    float tap(std::int64_t d) const noexcept { return cursor[d]; }
 
-    /** The samples from the one just written back to the oldest, contiguous (2 · size − index readable values). */
-    const float* window() const noexcept { return buffer.get() + index; }
+    /** The samples from the one just written back to older ones, contiguous: after writeBlock(x, n) the
+        first n + size values are the inputs of 0, 1, … samples ago. */
+    const float* window() const noexcept { return cursor; }
+
+    /** Writes count inputs as count calls of process() would (their outputs are not needed). Requires storage. */
+    void writeBlock(const float* x, std::int64_t count) noexcept
+    {
+        reserve(count);
+        for (std::int64_t i = 0; i < count; ++i) cursor[-1 - i] = x[i];
+        cursor -= count;
+    }
 
     /** Resizes to n samples keeping the most recent inputs in read-out order; index 0. Sizes below 1 are ignored. */
     void setsize(std::int64_t n);
     std::int64_t getsize() const noexcept { return size; }
 
 private:
-    // buffer holds 2 · size samples: positions size … 2 · size − 1 repeat positions 0 … size − 1.
+    // The buffer is linear: the position moves down by one per input and the last `size` inputs lie
+    // from it upwards. When the start is reached they are moved back to the end, so nothing wraps.
+
+    /** Samples in front of the history, written before the history is moved back. */
+    static constexpr std::int64_t slack = 1024;
+
+    /** Makes room for n more inputs (n ≤ slack) without moving the history in between. */
+    void reserve(std::int64_t n) noexcept
+    {
+        if (cursor - n < buffer.get()) {
+            std::copy_backward(cursor, cursor + size, buffer.get() + slack + size);
+            cursor = buffer.get() + slack;
+        }
+    }
+
     std::unique_ptr<float[]> buffer;
+    float* cursor = nullptr;
     float sampleRate = 48000.0f;
     std::int64_t size = 0;
-    std::int64_t index = 0;
     bool primeMode = true;
 };
 

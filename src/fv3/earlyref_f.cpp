@@ -118,78 +118,164 @@ void earlyref_f::loadReflection(const float* newDelayL, const float* newGainL, c
     tapLineL.setsize(truncToInt64(longestL + headroom));
     tapLineR.setsize(truncToInt64(longestR + headroom));
 
-    // A tap pass writes up to tapBlock samples before reading: keep every tap inside the line and leave
-    // room for that many writes behind the longest one.
-    tapBlock = maxTapBlock;
-    auto fit = [this](std::vector<std::int64_t>& offset, const delayline_f& line) {
-        const std::int64_t lineSize = line.getsize();
-        for (auto& d : offset) {
-            d = std::min(d, lineSize - 1);
-            tapBlock = std::min(tapBlock, lineSize - d);
-        }
+    // Every tap lies inside the line.
+    auto fit = [](std::vector<std::int64_t>& offset, const delayline_f& line) {
+        for (auto& d : offset) d = std::min(d, line.getsize() - 1);
     };
     fit(tapOffsetL, tapLineL);
     fit(tapOffsetR, tapLineR);
-    tapBlock = std::max<std::int64_t>(tapBlock, 1);
     mute();
 }
 
 void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain,
                          const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
-    // Tap by tap over the pass, each sum still adding its taps in table order. A full pass keeps its
-    // sums in a fixed-size accumulator, which the compiler holds in vector registers.
+    // Sixteen sums at a time in four vectors, tap by tap, each sum still adding its taps in table order.
     const float* const recent = line.window();
     const std::size_t taps = gain.size();
-    if (n == maxTapBlock) {
-        float acc[maxTapBlock] = {};
+    std::int64_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        float4 acc0, acc1, acc2, acc3;
         for (std::size_t k = 0; k < taps; ++k) {
-            const float g = gain[k];
-            const float* const from = recent + offset[k];
-            for (std::int64_t j = 0; j < maxTapBlock; ++j) acc[j] += g * from[j];
+            const float4 g(gain[k]);
+            const float* const from = recent + offset[k] + j;
+            acc0 += g * float4::load(from);
+            acc1 += g * float4::load(from + 4);
+            acc2 += g * float4::load(from + 8);
+            acc3 += g * float4::load(from + 12);
         }
-        std::copy_n(acc, maxTapBlock, sums);
-        return;
+        acc0.store(sums + j);
+        acc1.store(sums + j + 4);
+        acc2.store(sums + j + 8);
+        acc3.store(sums + j + 12);
     }
-    std::fill_n(sums, n, 0.0f);
-    for (std::size_t k = 0; k < taps; ++k) {
-        const float g = gain[k];
-        const float* const from = recent + offset[k];
-        for (std::int64_t j = 0; j < n; ++j) sums[j] += g * from[j];
+    for (; j < n; ++j) {
+        float acc = 0.0f;
+        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * recent[offset[k] + j];
+        sums[j] = acc;
     }
 }
 
 void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
     if (count <= 0) return;
-    const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
-    float xL[maxTapBlock], xR[maxTapBlock], sumsL[maxTapBlock], sumsR[maxTapBlock];
-    for (std::int64_t done = 0; done < count;) {
-        const std::int64_t n = std::min(count - done, tapBlock);
+    for (std::int64_t done = 0; done < count; done += passSize) {
+        const std::int64_t n = std::min(count - done, passSize);
         for (std::int64_t i = 0; i < n; ++i) {
-            xL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
-            xR[i] = flush(inR[done + i]);
-            tapLineL.process(xL[i]);
-            tapLineR.process(xR[i]);
+            inputL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
+            inputR[i] = flush(inR[done + i]);
         }
-        sumTaps(tapLineL, gainL, tapOffsetL, n, sumsL);
-        sumTaps(tapLineR, gainR, tapOffsetR, n, sumsR);
+
+        // Dry paths: dryr · the dry delays (pass-throughs unless a negative initial delay is set).
+        std::copy_n(inputL, n, dryOutL);
+        std::copy_n(inputR, n, dryOutR);
+        dryL.processBlock(dryOutL, n);
+        dryR.processBlock(dryOutR, n);
         for (std::int64_t i = 0; i < n; ++i) {
-            float oL = dryLevel * dryL.processOrPass(xL[i]);
-            float oR = dryLevel * dryR.processOrPass(xR[i]);
-            const float wL = wetL.processOrPass(sumsL[n - 1 - i]);
-            const float wR = wetR.processOrPass(sumsR[n - 1 - i]);
-            const float aL = crossAllpassL.process(crossDelayL.process(xR[i] + wR));
-            const float pL = mixAllpassL.process(ownWet * wL + otherWet * aL);
-            oL = oL + lowpassL.process(highpassL.process(pL));
-            const float aR = crossAllpassR.process(crossDelayR.process(xL[i] + wL));
-            const float pR = mixAllpassR.process(ownWet * wR + otherWet * aR);
-            oR = oR + lowpassR.process(highpassR.process(pR));
-            outL[done + i] = oL;
-            outR[done + i] = oR;
+            dryOutL[i] = dryr * dryOutL[i];
+            dryOutR[i] = dryr * dryOutR[i];
         }
-        done += n;
+
+        // Tap sums, then the pre-delays.
+        tapLineL.writeBlock(inputL, n);
+        tapLineR.writeBlock(inputR, n);
+        sumTaps(tapLineL, gainL, tapOffsetL, n, sums);
+        for (std::int64_t i = 0; i < n; ++i) wetInL[i] = sums[n - 1 - i];
+        sumTaps(tapLineR, gainR, tapOffsetR, n, sums);
+        for (std::int64_t i = 0; i < n; ++i) wetInR[i] = sums[n - 1 - i];
+        wetL.processBlock(wetInL, n);
+        wetR.processBlock(wetInR, n);
+
+        // Each side's cross-feed: the other side's input and reflections, delayed.
+        for (std::int64_t i = 0; i < n; ++i) {
+            crossInL[i] = inputR[i] + wetInR[i];
+            crossInR[i] = inputL[i] + wetInL[i];
+        }
+        crossDelayL.processBlock(crossInL, n);
+        crossDelayR.processBlock(crossInR, n);
+        for (std::int64_t i = 0; i < n; ++i) {
+            crossPairs[2 * i] = crossInL[i];
+            crossPairs[2 * i + 1] = crossInR[i];
+            ownWetPairs[2 * i] = wet1 * wetInL[i];
+            ownWetPairs[2 * i + 1] = wet1 * wetInR[i];
+        }
+
+        runFilters(n, outL + done, outR + done);
     }
+}
+
+void earlyref_f::runFilters(std::int64_t n, float* outL, float* outR) noexcept
+{
+    // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
+    const float ownWet = wet1, otherWet = wet2;
+    auto crossStep = [&](std::int64_t i, float& aL, float& aR) {
+        aL = crossAllpassL.process(crossInL[i]);
+        aR = crossAllpassR.process(crossInR[i]);
+    };
+    auto mixStep = [&](std::int64_t i, float aL, float aR, float& pL, float& pR) {
+        pL = mixAllpassL.process(ownWet * wetInL[i] + otherWet * aL);
+        pR = mixAllpassR.process(ownWet * wetInR[i] + otherWet * aR);
+    };
+    auto highStep = [&](float pL, float pR, float& hL, float& hR) {
+        hL = highpassL.process(pL);
+        hR = highpassR.process(pR);
+    };
+    auto lowStep = [&](std::int64_t i, float hL, float hR) {
+        outL[i] = dryOutL[i] + lowpassL.process(hL);
+        outR[i] = dryOutR[i] + lowpassR.process(hR);
+    };
+
+    if (n < 4) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            float aL, aR, pL, pR, hL, hR;
+            crossStep(i, aL, aR);
+            mixStep(i, aL, aR, pL, pR);
+            highStep(pL, pR, hL, hR);
+            lowStep(i, hL, hR);
+        }
+        return;
+    }
+
+    // Four stages in a pipeline, each one sample behind the one before: at step i the cross allpasses
+    // take sample i, the mix allpasses i − 1 (lanes 2, 3 of the biquads), the high-passes i − 2 and
+    // the low-passes i − 3 (lanes 2, 3 of the first-order filters).
+    float a[3][2], p[2][2], h[2];
+    for (int i = 0; i < 3; ++i) crossStep(i, a[i][0], a[i][1]);
+    for (int i = 0; i < 2; ++i) mixStep(i, a[i][0], a[i][1], p[i][0], p[i][1]);
+    highStep(p[0][0], p[0][1], h[0], h[1]);
+
+    biquad_f* const biquads[4] = {&crossAllpassL, &crossAllpassR, &mixAllpassL, &mixAllpassR};
+    firstorder_f* const firstOrders[4] = {&highpassL, &highpassR, &lowpassL, &lowpassR};
+    lanes4<biquad_f> allpasses(biquads);
+    lanes4<firstorder_f> bands(firstOrders);
+    float4 allpassOut(a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
+    float4 bandOut(h[0], h[1], 0.0f, 0.0f);
+    const float4 other(otherWet);
+    for (std::int64_t i = 3; i < n; ++i) {
+        const float4 mixIn = float4::load2(ownWetPairs + 2 * (i - 1)) + other * allpassOut;
+        const float4 bandIn = float4::highLow(allpassOut, bandOut);
+        allpassOut = allpasses.process(float4::lowHalves(float4::load2(crossPairs + 2 * i), mixIn));
+        bandOut = bands.process(bandIn);
+        bandOut.storeHigh2(lowPairs + 2 * (i - 3));
+    }
+    allpasses.store();
+    bands.store();
+    for (std::int64_t i = 0; i < n - 3; ++i) {
+        outL[i] = dryOutL[i] + lowPairs[2 * i];
+        outR[i] = dryOutR[i] + lowPairs[2 * i + 1];
+    }
+
+    // Drain the pipeline.
+    alignas(16) float last[4], lastBand[4];
+    allpassOut.store(last);
+    bandOut.store(lastBand);
+    float pLast[2], hPrev[2], hLast[2];
+    mixStep(n - 1, last[0], last[1], pLast[0], pLast[1]);
+    highStep(last[2], last[3], hPrev[0], hPrev[1]);
+    highStep(pLast[0], pLast[1], hLast[0], hLast[1]);
+    lowStep(n - 3, lastBand[0], lastBand[1]);
+    lowStep(n - 2, hPrev[0], hPrev[1]);
+    lowStep(n - 1, hLast[0], hLast[1]);
 }
 
 } // namespace fv3

@@ -34,12 +34,16 @@ public:
     std::int64_t getReflection() const noexcept { return reflectionpreset; }
 
 protected:
-    /** Most samples handled per tap pass: the tap sums of a pass are formed tap by tap. */
-    static constexpr std::int64_t maxTapBlock = 8;
+    /** Samples per pass: the signals of a pass are formed stage by stage over it. */
+    static constexpr std::int64_t passSize = 256;
 
-    /** Adds the taps of one side for the last n samples written: sums[j] is for the sample written j samples ago. */
+    /** sums[j] = the taps of one side added in table order for the input written j samples ago, for the
+        last n inputs written into the line. */
     static void sumTaps(const delayline_f& line, const std::vector<float>& gain, const std::vector<std::int64_t>& offset,
                         std::int64_t n, float* sums) noexcept;
+
+    /** The allpasses and output filters of both sides over a pass of n samples (see processreplace). */
+    void runFilters(std::int64_t n, float* outL, float* outR) noexcept;
 
     delayline_f tapLineL, tapLineR;
     delay_f crossDelayR, crossDelayL;
@@ -54,7 +58,15 @@ protected:
     std::vector<float> gainL, gainR;   // tap gains
     std::vector<float> delayL, delayR; // tap delays in samples (fractional)
     std::vector<std::int64_t> tapOffsetL, tapOffsetR; // the delays truncated, as read
-    std::int64_t tapBlock = 1; // samples per tap pass: no pass may overwrite a sample one of its taps still reads
+
+    // Per-pass signals, left and right.
+    float inputL[passSize] = {}, inputR[passSize] = {};     // the input, non-finite values silenced
+    float dryOutL[passSize] = {}, dryOutR[passSize] = {};   // dryr · the dry delays' output
+    float wetInL[passSize] = {}, wetInR[passSize] = {};     // the tap sums after the pre-delays
+    float crossInL[passSize] = {}, crossInR[passSize] = {}; // the cross delays' outputs
+    float sums[passSize] = {};
+    float crossPairs[2 * passSize] = {}, ownWetPairs[2 * passSize] = {}; // left and right interleaved
+    float lowPairs[2 * passSize] = {};                                 // the low-passes' outputs
 };
 
 } // namespace fv3

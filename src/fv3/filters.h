@@ -1,9 +1,13 @@
 // The small recursive filters of the engines: biquad, first-order section and DC blocker.
 #pragma once
 
+#include "fv3/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3 {
+
+template <class Filter>
+struct lanes4;
 
 /** Direct-form biquad: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, flushed. */
 class biquad_f
@@ -42,6 +46,7 @@ private:
     void setCoefficients(double nb0, double nb1, double nb2, double na1, double na2) noexcept;
 
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    friend struct lanes4<biquad_f>;
 };
 
 /** First-order section: y = b0·x + s (flushed), then s = a·y + b1·x (flushed). */
@@ -74,6 +79,7 @@ public:
 
 private:
     float s = 0.0f;
+    friend struct lanes4<firstorder_f>;
 };
 
 /** DC blocker y = x − x1 + r·y1; the state keeps the unflushed output, the flushed output goes on. */
@@ -97,6 +103,84 @@ public:
 
 private:
     float x1 = 0.0f, y1 = 0.0f;
+};
+
+/** Up to four biquad_f filters run side by side: lane i computes bit for bit what filter i computes
+    (the flush as well). Load the filters, run, store them back. */
+template <>
+struct lanes4<biquad_f>
+{
+    explicit lanes4(biquad_f* const (&f)[4]) noexcept : filters(f)
+    {
+        b0 = float4(f[0]->b0, f[1]->b0, f[2]->b0, f[3]->b0);
+        b1 = float4(f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1);
+        b2 = float4(f[0]->b2, f[1]->b2, f[2]->b2, f[3]->b2);
+        a1 = float4(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1);
+        a2 = float4(f[0]->a2, f[1]->a2, f[2]->a2, f[3]->a2);
+        x1 = float4(f[0]->x1, f[1]->x1, f[2]->x1, f[3]->x1);
+        x2 = float4(f[0]->x2, f[1]->x2, f[2]->x2, f[3]->x2);
+        y1 = float4(f[0]->y1, f[1]->y1, f[2]->y1, f[3]->y1);
+        y2 = float4(f[0]->y2, f[1]->y2, f[2]->y2, f[3]->y2);
+    }
+
+    float4 process(float4 x) noexcept
+    {
+        const float4 y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2).flushed();
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+    /** Writes the histories back into the filters (lanes of repeated filters: the highest lane wins). */
+    void store() const noexcept
+    {
+        alignas(16) float h[4][4];
+        x1.store(h[0]);
+        x2.store(h[1]);
+        y1.store(h[2]);
+        y2.store(h[3]);
+        for (int i = 0; i < 4; ++i) {
+            filters[i]->x1 = h[0][i];
+            filters[i]->x2 = h[1][i];
+            filters[i]->y1 = h[2][i];
+            filters[i]->y2 = h[3][i];
+        }
+    }
+
+    biquad_f* const (&filters)[4];
+    float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+/** Up to four firstorder_f filters run side by side, as lanes4<biquad_f>. */
+template <>
+struct lanes4<firstorder_f>
+{
+    explicit lanes4(firstorder_f* const (&f)[4]) noexcept : filters(f)
+    {
+        a = float4(f[0]->a, f[1]->a, f[2]->a, f[3]->a);
+        b0 = float4(f[0]->b0, f[1]->b0, f[2]->b0, f[3]->b0);
+        b1 = float4(f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1);
+        s = float4(f[0]->s, f[1]->s, f[2]->s, f[3]->s);
+    }
+
+    float4 process(float4 x) noexcept
+    {
+        const float4 y = (b0 * x + s).flushed();
+        s = (a * y + b1 * x).flushed();
+        return y;
+    }
+
+    void store() const noexcept
+    {
+        alignas(16) float h[4];
+        s.store(h);
+        for (int i = 0; i < 4; ++i) filters[i]->s = h[i];
+    }
+
+    firstorder_f* const (&filters)[4];
+    float4 a, b0, b1, s;
 };
 
 } // namespace fv3

@@ -67,11 +67,11 @@ struct float4
     /** The flush rule per lane: subnormal, infinite and NaN lanes become +0; zero and normal lanes pass. */
     float4 flushed() const noexcept
     {
-        // A lane is kept when its magnitude lies in [smallest normal, largest finite]; NaN fails both tests.
-        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        const __m128 keep = _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(1.17549435e-38f), magnitude),
-                                       _mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e+38f)));
-        return _mm_and_ps(v, keep);
+        // A lane is kept when its exponent field is neither 0 (zero, subnormal) nor all ones (infinity,
+        // NaN): adding one to the field makes it larger than 1 exactly then (all ones overflows the sign).
+        const __m128i exponent = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7f800000));
+        const __m128i keep = _mm_cmpgt_epi32(_mm_add_epi32(exponent, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(0x00800000));
+        return _mm_and_ps(v, _mm_castsi128_ps(keep));
     }
 
     /** Bit i set when lane i is finite. */

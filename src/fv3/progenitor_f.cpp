@@ -310,7 +310,7 @@ void progenitor_f::addTap(tapSource source, const std::int64_t* offset) noexcept
 const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
 {
     if (track.depth != depth) {
-        for (std::int64_t i = 0; i < n; ++i) track.points[i] = allpassm_f::modulateDepth(depth, sign * tankMod[i]);
+        allpassm_f::modulateBlock(depth, sign, tankMod, track.points, n);
         track.depth = depth;
     }
     return track.points;
