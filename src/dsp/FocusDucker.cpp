@@ -2,6 +2,8 @@
 
 #include "dsp/FilterHelpers.h"
 
+#include "fv3/float4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,54 @@ void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffe
     const auto numSamples = wet.getNumSamples();
     const auto numDrySamples = dry.getNumSamples();
 
+    auto computeGain = [this] (float level) noexcept
+    {
+        auto target = 1.0f;
+
+        if (level > thresholdGain)
+        {
+            const auto levelDb = std::max (20.0f * std::log10 (level), floorDb);
+            const auto reduction = reductionDb (levelDb - thresholdDb, ratio);
+            target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
+        }
+
+        gain = auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+    };
+
+    // The usual case, two detected and two ducked channels of a full dry block: both envelope
+    // followers side by side in lanes 0 and 1, with the same arithmetic.
+    if (numDetected == 2 && numWetChannels == 2 && numDrySamples >= numSamples)
+    {
+        using fv3::float4;
+        const float4 attack (channels[0].attackFactor, channels[1].attackFactor, 0.0f, 0.0f);
+        const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
+        const float4 one (1.0f);
+        auto envelope = float4 (channels[0].envelope, channels[1].envelope, 0.0f, 0.0f);
+        const auto* dryL = dry.getReadPointer (0);
+        const auto* dryR = dry.getReadPointer (1);
+        auto* wetL = wet.getWritePointer (0);
+        auto* wetR = wet.getWritePointer (1);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto x = float4 (std::abs (dryL[j]), std::abs (dryR[j]), 0.0f, 0.0f);
+            const auto k = float4::select (float4::greater (x, envelope), attack, release);
+            envelope = (envelope * k + x * (one - k)).flushed();
+
+            alignas (16) float e[4];
+            envelope.store (e);
+            computeGain (std::max (std::max (0.0f, e[0]), e[1]));
+            wetL[j] *= gain;
+            wetR[j] *= gain;
+        }
+
+        alignas (16) float e[4];
+        envelope.store (e);
+        channels[0].envelope = e[0];
+        channels[1].envelope = e[1];
+        return;
+    }
+
     for (int j = 0; j < numSamples; ++j)
     {
         auto level = 0.0f;
@@ -87,16 +137,7 @@ void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffe
             level = std::max (level, follower.envelope);
         }
 
-        auto target = 1.0f;
-
-        if (level > thresholdGain)
-        {
-            const auto levelDb = std::max (20.0f * std::log10 (level), floorDb);
-            const auto reduction = reductionDb (levelDb - thresholdDb, ratio);
-            target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
-        }
-
-        gain = auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+        computeGain (level);
 
         for (int ch = 0; ch < numWetChannels; ++ch)
             wet.getWritePointer (ch)[j] *= gain;

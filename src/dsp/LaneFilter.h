@@ -42,10 +42,13 @@ struct LaneSection
 
     /** One step whose non-finite lanes give 0 and clear their state (what `processSample` of
         FilterHelpers does for one channel), so a NaN cannot stay trapped in the filter. */
-    float4 guardedStep (float4 x) noexcept
+    float4 guardedStep (float4 x) noexcept { return guardedStep (x, 0xf); }
+
+    /** guardedStep for the lanes in the bit mask `used`; the other lanes are not checked. */
+    float4 guardedStep (float4 x, int used) noexcept
     {
         const auto y = step (x);
-        return y.finiteLanes() == 0xf ? y : clearNonFinite (y);
+        return (y.finiteLanes() & used) == used ? y : clearNonFinite (y, used);
     }
 
     /** Per-lane coefficients (b0 … bN, a1 … aN) for lane `lane`. */
@@ -81,7 +84,7 @@ struct LaneSection
     float4 s[order];
 
 private:
-    float4 clearNonFinite (float4 y) noexcept
+    float4 clearNonFinite (float4 y, int used) noexcept
     {
         alignas (16) float out[4], state[order][4];
         y.store (out);
@@ -90,7 +93,7 @@ private:
 
         for (int lane = 0; lane < 4; ++lane)
         {
-            if (std::isfinite (out[lane]))
+            if (std::isfinite (out[lane]) || (used & (1 << lane)) == 0)
                 continue;
 
             out[lane] = 0.0f;
@@ -173,9 +176,25 @@ public:
         for (int k = 0; k < order; ++k)
             lanes.s[k] = float4 (states[0].s[k], states[1].s[k], 0.0f, 0.0f);
 
-        for (int i = 0; i < n; ++i)
+        // Four samples at a time: transposed into (left, right) pairs in lanes 0 and 1 and back.
+        constexpr int stereoLanes = 0x3;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            const auto y = lanes.guardedStep (float4 (left[i], right[i], 0.0f, 0.0f));
+            const auto l = float4::load (left + i), r = float4::load (right + i);
+            const auto first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
+            const auto y0 = lanes.guardedStep (first, stereoLanes);
+            const auto y1 = lanes.guardedStep (float4::highHalves (first, first), stereoLanes);
+            const auto y2 = lanes.guardedStep (second, stereoLanes);
+            const auto y3 = lanes.guardedStep (float4::highHalves (second, second), stereoLanes);
+            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            float4::evenLanes (a, b).store (left + i);
+            float4::oddLanes (a, b).store (right + i);
+        }
+
+        for (; i < n; ++i)
+        {
+            const auto y = lanes.guardedStep (float4 (left[i], right[i], 0.0f, 0.0f), stereoLanes);
             alignas (16) float out[4];
             y.store (out);
             left[i] = out[0];

@@ -1,5 +1,7 @@
 #include "fv3/allpass_f.h"
 
+#include "fv3/float4.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -9,9 +11,21 @@ namespace fv3 {
 void allpass_f::processBlock(float* x, std::int64_t count) noexcept
 {
     const float g = feedback;
-    line.walk(count, [x, g](float* slot, std::int64_t done, std::int64_t length) {
+    // With at least four samples of delay, four samples at a time read nothing they write.
+    const bool vectors = line.size >= 4;
+    line.walk(count, [x, g, vectors](float* slot, std::int64_t done, std::int64_t length) {
         float* const in = x + done;
-        for (std::int64_t i = 0; i < length; ++i) {
+        std::int64_t i = 0;
+        if (vectors) {
+            const float4 g4(g);
+            for (; i + 4 <= length; i += 4) {
+                const float4 b = float4::load(slot + i);
+                const float4 t = float4::load(in + i) + g4 * b;
+                t.store(slot + i);
+                (b - g4 * t).flushed().store(in + i);
+            }
+        }
+        for (; i < length; ++i) {
             const float b = slot[i];
             const float t = in[i] + g * b;
             slot[i] = t;

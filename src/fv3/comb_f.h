@@ -30,6 +30,9 @@ public:
         return out;
     }
 
+    /** processForward() over count samples in place. Requires storage. */
+    void forwardBlock(float* x, std::int64_t count) noexcept { line.delayBlock(x, count); }
+
     /** Resizes to n samples; the pending content leaves through the comb (flushed). Sizes below 1 are ignored. */
     void setsize(std::int64_t n);
 

@@ -8,31 +8,7 @@ namespace fv3 {
 
 void delay_f::processBlock(float* x, std::int64_t count) noexcept
 {
-    if (line.size == 0) return;
-    // A delay at least as long as the stretch swaps it with the buffer; a shorter one outputs its whole
-    // buffer and then the stretch's own start, and keeps the stretch's end.
-    constexpr std::int64_t stretch = 256;
-    for (std::int64_t done = 0; done < count;) {
-        const std::int64_t n = std::min(count - done, stretch);
-        float* const block = x + done;
-        if (line.size >= n) {
-            line.walk(n, [block](float* slot, std::int64_t at, std::int64_t length) {
-                std::swap_ranges(slot, slot + length, block + at);
-            });
-        } else {
-            float kept[stretch];
-            const std::int64_t size = line.size;
-            std::copy_n(block + n - size, size, kept);
-            std::copy_backward(block, block + n - size, block + n);
-            line.walk(size, [block](float* slot, std::int64_t at, std::int64_t length) {
-                std::copy_n(slot, length, block + at);
-            });
-            line.walk(size, [&kept](float* slot, std::int64_t at, std::int64_t length) {
-                std::copy_n(kept + at, length, slot);
-            });
-        }
-        done += n;
-    }
+    if (line.size > 0) line.delayBlock(x, count);
 }
 
 void delay_f::peek(float* out, std::int64_t count) const noexcept

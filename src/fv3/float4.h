@@ -54,6 +54,10 @@ struct float4
     static float4 highHalves(float4 a, float4 b) noexcept { return _mm_movehl_ps(b.v, a.v); }
     /** Lanes (a0, b0, a1, b1). */
     static float4 interleaveLow(float4 a, float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
+    /** Lanes (a0, a2, b0, b2). */
+    static float4 evenLanes(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0)); }
+    /** Lanes (a1, a3, b1, b3). */
+    static float4 oddLanes(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1)); }
     /** Lanes (a2, b2, a3, b3). */
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
 
@@ -61,6 +65,13 @@ struct float4
     static float4 max(float4 a, float4 b) noexcept { return _mm_max_ps(a.v, b.v); }
     /** Per lane a < b ? a : b. */
     static float4 min(float4 a, float4 b) noexcept { return _mm_min_ps(a.v, b.v); }
+    /** Per lane all ones where a > b, else zero (a mask for select). */
+    static float4 greater(float4 a, float4 b) noexcept { return _mm_cmpgt_ps(a.v, b.v); }
+    /** Per lane: a where the mask is set, else b. */
+    static float4 select(float4 mask, float4 a, float4 b) noexcept
+    {
+        return _mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v));
+    }
     /** NaN lanes become +0. */
     float4 nanToZero() const noexcept { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); }
 
@@ -106,6 +117,8 @@ struct float4
     static float4 lowHigh(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[2], b.l[3]}; }
     static float4 highHalves(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[2], b.l[3]}; }
     static float4 interleaveLow(float4 a, float4 b) noexcept { return {a.l[0], b.l[0], a.l[1], b.l[1]}; }
+    static float4 evenLanes(float4 a, float4 b) noexcept { return {a.l[0], a.l[2], b.l[0], b.l[2]}; }
+    static float4 oddLanes(float4 a, float4 b) noexcept { return {a.l[1], a.l[3], b.l[1], b.l[3]}; }
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
 
     static float4 max(float4 a, float4 b) noexcept
@@ -118,6 +131,25 @@ struct float4
     {
         float4 r;
         for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] < b.l[i] ? a.l[i] : b.l[i];
+        return r;
+    }
+    static float4 greater(float4 a, float4 b) noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t bits = a.l[i] > b.l[i] ? 0xffffffffu : 0u;
+            std::memcpy(&r.l[i], &bits, sizeof bits);
+        }
+        return r;
+    }
+    static float4 select(float4 mask, float4 a, float4 b) noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &mask.l[i], sizeof bits);
+            r.l[i] = bits != 0 ? a.l[i] : b.l[i];
+        }
         return r;
     }
     float4 nanToZero() const noexcept

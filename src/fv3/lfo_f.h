@@ -27,6 +27,10 @@ public:
     /** count steps into out, with the renormalisation outside the inner loop. */
     void generate(float* out, std::int64_t count) noexcept;
 
+    /** a.generate(outA, count) and b.generate(outB, count), side by side when both renormalise at the same
+        steps (equal counters and periods), else one after the other. */
+    static void generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept;
+
 private:
     void rotate() noexcept
     {

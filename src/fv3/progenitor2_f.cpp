@@ -320,12 +320,8 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
 
         // Control signals: noise, tank modulation (jittered by the noise) and comb modulation.
         fillNoise(n);
-        tankLfo.generate(tankMod, n);
-        for (std::int64_t i = 0; i < n; ++i) {
-            tankMod[i] = tankLfoSmoother.process((lfojitter * noise[i] + tankMod[i]) * lfodepth);
-            jitter[i] = noise[i] * feedbackjitter;
-        }
-        fillCombModulation(n);
+        fillModulation(n, noise, lfojitter);
+        for (std::int64_t i = 0; i < n; ++i) jitter[i] = noise[i] * feedbackjitter;
         for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus}) t->depth = -1.0f;
 
         // Input, DC blocker.

@@ -275,26 +275,58 @@ void progenitor_f::mute()
     combR.mute();
 }
 
-void progenitor_f::fillCombModulation(std::int64_t n) noexcept
+void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
 {
-    combLfo.generate(combMod, n);
-    for (std::int64_t i = 0; i < n; ++i) combMod[i] = combLfoSmoother.process(combMod[i] * comblfodepth);
+    lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
+    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 repeat them).
+    firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
+    lanes4<firstorder_f> smooth(smoothers);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float tank = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
+        const float comb = combMod[i] * comblfodepth;
+        alignas(16) float y[4];
+        smooth.process(float4(tank, comb, tank, comb)).store(y);
+        tankMod[i] = y[0];
+        combMod[i] = y[1];
+    }
+    smooth.store();
 }
 
 void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcept
 {
+    // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
+    // y − n · comb(y) on the right.
+    std::copy_n(tapOutL, n, combOutL);
+    std::copy_n(tapOutR, n, combOutR);
+    combL.forwardBlock(combOutL, n);
+    combR.forwardBlock(combOutR, n);
+    for (std::int64_t i = 0; i < n; ++i) {
+        tapOutL[i] = flush(tapOutL[i] + combMod[i] * combOutL[i]);
+        tapOutR[i] = flush(tapOutR[i] - combMod[i] * combOutR[i]);
+    }
+
+    // Output low-passes, left and right side by side (lanes 2 and 3 repeat them).
+    biquad_f* const lowpasses[4] = {&outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR};
+    lanes4<biquad_f> lowpass(lowpasses);
+    for (std::int64_t i = 0; i < n; ++i) {
+        alignas(16) float y[4];
+        lowpass.process(float4(tapOutL[i], tapOutR[i], tapOutL[i], tapOutR[i])).store(y);
+        tapOutL[i] = y[0];
+        tapOutR[i] = y[1];
+    }
+    lowpass.store();
+
+    // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
+    wetL.processBlock(tapOutL, n);
+    wetR.processBlock(tapOutR, n);
+    std::copy_n(dryInL, n, combOutL);
+    std::copy_n(dryInR, n, combOutR);
+    dryL.processBlock(combOutL, n);
+    dryR.processBlock(combOutR, n);
     const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
     for (std::int64_t i = 0; i < n; ++i) {
-        const float mod = combMod[i];
-        float yL = tapOutL[i], yR = tapOutR[i];
-        yL = flush(yL + mod * combL.processForward(yL));
-        yR = flush(yR - mod * combR.processForward(yR));
-        yL = outputLowpassL.process(yL);
-        yR = outputLowpassR.process(yR);
-        const float wL = wetL.processOrPass(yL);
-        const float wR = wetR.processOrPass(yR);
-        outL[i] = flush(dryLevel * dryL.processOrPass(dryInL[i]) + ownWet * wL + otherWet * wR);
-        outR[i] = flush(dryLevel * dryR.processOrPass(dryInR[i]) + ownWet * wR + otherWet * wL);
+        outL[i] = flush(dryLevel * combOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
+        outR[i] = flush(dryLevel * combOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
     }
     if (n > 0) {
         combL.setfeedback(combMod[n - 1]);
@@ -403,9 +435,7 @@ void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* ou
 {
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t n = std::min(count - done, blockSize);
-        tankLfo.generate(tankMod, n);
-        for (std::int64_t i = 0; i < n; ++i) tankMod[i] = tankLfoSmoother.process(tankMod[i] * lfodepth);
-        fillCombModulation(n);
+        fillModulation(n, nullptr, 0.0f);
         for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus}) t->depth = -1.0f;
         for (std::int64_t i = 0; i < n; ++i) {
             dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence

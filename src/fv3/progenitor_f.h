@@ -121,8 +121,9 @@ protected:
         Fills tapValues with every registered tap after each sample. */
     void runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
 
-    /** The comb modulation of n samples into combMod. */
-    void fillCombModulation(std::int64_t n) noexcept;
+    /** The tank modulation of n samples into tankMod (the LFO plus jitter · noise[i] when noise is given,
+        times its depth, smoothed) and the comb modulation into combMod. */
+    void fillModulation(std::int64_t n, const float* noise, float jitter) noexcept;
 
     /** Combs, output low-passes and the final mix for n samples: from tapOutL/R, combMod and dryInL/R into out. */
     void finishBlock(std::int64_t n, float* outL, float* outR) noexcept;
@@ -172,6 +173,7 @@ protected:
     float dryInL[blockSize] = {}, dryInR[blockSize] = {};   // the input, non-finite values silenced
     float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
+    float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // comb and dry delay outputs
 
     modTrack tankPlus, tankMinus, dnestPlus, dnestMinus;
     float noJitter[blockSize] = {};

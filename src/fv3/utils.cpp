@@ -38,4 +38,27 @@ std::unique_ptr<float[]> newSamples(std::int64_t n)
     return std::unique_ptr<float[]>(new float[static_cast<std::size_t>(n)]());
 }
 
+void ring::delayBlock(float* x, std::int64_t count) noexcept
+{
+    // A delay at least as long as the stretch swaps it with the buffer; a shorter one outputs its whole
+    // buffer and then the stretch's own start, and keeps the stretch's end.
+    constexpr std::int64_t stretch = 256;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = std::min(count - done, stretch);
+        float* const block = x + done;
+        if (size >= n) {
+            walk(n, [block](float* slot, std::int64_t at, std::int64_t length) {
+                std::swap_ranges(slot, slot + length, block + at);
+            });
+        } else {
+            float kept[stretch];
+            std::copy_n(block + n - size, size, kept);
+            std::copy_backward(block, block + n - size, block + n);
+            walk(size, [block](float* slot, std::int64_t at, std::int64_t length) { std::copy_n(slot, length, block + at); });
+            walk(size, [&kept](float* slot, std::int64_t at, std::int64_t length) { std::copy_n(kept + at, length, slot); });
+        }
+        done += n;
+    }
+}
+
 } // namespace fv3

@@ -122,6 +122,9 @@ struct ring
         }
     }
 
+    /** Delays count samples in place by size samples, as a plain delay on this storage. Requires storage. */
+    void delayBlock(float* x, std::int64_t count) noexcept;
+
     /** First part of a tap of offset k (0 < k ≤ size) over a block of count samples about to be written
         from the current position: out[i] for the samples i < k − 1, whose tap still reads values written
         before the block. Call before the block is written. */
