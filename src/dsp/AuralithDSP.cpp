@@ -160,23 +160,35 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
     auto& inR = inputChunk[right];
     auto& earlyL = earlyBuffer[left];
     auto& earlyR = earlyBuffer[right];
+    auto& sendL = sendChunk[left];
+    auto& sendR = sendChunk[right];
 
     earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n);
 
-    // Left and right run side by side in lanes 0 and 1. A smoother that is not ramping gives its
-    // target at every step.
-    const auto sendSteady = ! earlySendSmoother.isSmoothing();
-    const float4 steadySend (earlySendSmoother.getTarget());
-    for (int i = 0; i < n; ++i)
+    // The send: early reflections times the send level plus the input, then the damping low-pass with
+    // left and right side by side. A smoother that is not ramping gives its target at every step.
+    if (! earlySendSmoother.isSmoothing())
     {
-        const auto send = sendSteady ? steadySend : float4 (earlySendSmoother.next());
-        const auto x = float4 (earlyL[(size_t) i], earlyR[(size_t) i], 0.0f, 0.0f) * send
-                     + float4 (inL[(size_t) i], inR[(size_t) i], 0.0f, 0.0f);
-        alignas (16) float y[4];
-        lateInputFilter.guardedStep (x).store (y);
-        sendChunk[left][(size_t) i] = y[0];
-        sendChunk[right][(size_t) i] = y[1];
+        const auto send = earlySendSmoother.getTarget();
+        for (int i = 0; i < n; ++i)
+        {
+            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
+            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
+        }
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto send = earlySendSmoother.next();
+            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
+            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
+        }
+    }
+
+    constexpr int stereoLanes = 0x3;
+    fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                    [this] (float4 x) { return lateInputFilter.guardedStep (x, stereoLanes); });
 
     // The modulation rate and the cross-mix move once per chunk.
     lateReverb.setlfofreq (modRateSmoother.next());
@@ -184,32 +196,53 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
 
     auto& lateL = lateBuffer[left];
     auto& lateR = lateBuffer[right];
-    lateReverb.processreplace (sendChunk[left].data(), sendChunk[right].data(), lateL.data(), lateR.data(), n);
+    lateReverb.processreplace (sendL.data(), sendR.data(), lateL.data(), lateR.data(), n);
 
-    const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
-    float* const outL = numOutputs > 0 ? wetOutput.getWritePointer (0, offset) : nullptr;
-    float* const outR = numOutputs > 1 ? wetOutput.getWritePointer (1, offset) : nullptr;
-
-    // Lanes: high band left and right, low band left and right, all from the late output.
+    // The two damping bands of the late output. Lanes: high band left and right, low band left and
+    // right, all from the same input; the result replaces the late output.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
-    const auto levelsSteady = ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing();
-    const float4 steadyEarly (earlyLevelSmoother.getTarget()), steadyLate (lateLevelSmoother.getTarget());
+    fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x)
+                    {
+                        const auto bands = lateBands.guardedStep (float4::lowHalves (x, x)) * bandGains;
+                        return bands + float4::highHalves (bands, bands);
+                    });
+
+    // The early/late mix, limited to ±1.1 (NaN gives 0).
+    const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
     const float4 upper (outputLimit), lower (-outputLimit);
+    auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept
+    {
+        const auto& early = earlyBuffer[(size_t) side];
+        const auto& late = lateBuffer[(size_t) side];
+        if (i + 4 <= n)
+        {
+            const auto mixed = float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel);
+            float4::min (float4::max (mixed.nanToZero(), lower), upper).store (out + i);
+            return 4;
+        }
+        const auto mixed = early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel;
+        out[i] = std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed);
+        return 1;
+    };
+
+    if (! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
+    {
+        const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
+        for (int side = 0; side < numOutputs; ++side)
+            for (int i = 0; i < n;)
+                i += mix (side, wetOutput.getWritePointer (side, offset), i, e, l);
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        const auto x = float4 (lateL[(size_t) i], lateR[(size_t) i], lateL[(size_t) i], lateR[(size_t) i]);
-        const auto bands = lateBands.guardedStep (x) * bandGains;
-        const auto late = bands + float4::highHalves (bands, bands);
-
-        const auto earlyLevel = levelsSteady ? steadyEarly : float4 (earlyLevelSmoother.next());
-        const auto lateLevel = levelsSteady ? steadyLate : float4 (lateLevelSmoother.next());
-
-        const auto mixed = float4 (earlyL[(size_t) i], earlyR[(size_t) i], 0.0f, 0.0f) * earlyLevel + late * lateLevel;
-        alignas (16) float out[4];
-        float4::min (float4::max (mixed.nanToZero(), lower), upper).store (out);
-        if (outL != nullptr) outL[i] = out[0];
-        if (outR != nullptr) outR[i] = out[1];
+        const auto e = earlyLevelSmoother.next();
+        const auto l = lateLevelSmoother.next();
+        for (int side = 0; side < numOutputs; ++side)
+        {
+            const auto mixed = earlyBuffer[(size_t) side][(size_t) i] * e + lateBuffer[(size_t) side][(size_t) i] * l;
+            wetOutput.setSample (side, offset + i, std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed));
+        }
     }
 }
 

@@ -103,6 +103,7 @@ public:
 
 private:
     float x1 = 0.0f, y1 = 0.0f;
+    friend struct lanes4<dcblock_f>;
 };
 
 /** Up to four biquad_f filters run side by side: lane i computes bit for bit what filter i computes
@@ -133,7 +134,7 @@ struct lanes4<biquad_f>
         return y;
     }
 
-    /** Writes the histories back into the filters (lanes of repeated filters: the highest lane wins). */
+    /** Writes the histories back into the filters (a filter given to several lanes takes its lowest lane, so lanes beyond the used ones may hold anything). */
     void store() const noexcept
     {
         alignas(16) float h[4][4];
@@ -141,7 +142,7 @@ struct lanes4<biquad_f>
         x2.store(h[1]);
         y1.store(h[2]);
         y2.store(h[3]);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 3; i >= 0; --i) {
             filters[i]->x1 = h[0][i];
             filters[i]->x2 = h[1][i];
             filters[i]->y1 = h[2][i];
@@ -151,6 +152,40 @@ struct lanes4<biquad_f>
 
     biquad_f* const (&filters)[4];
     float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+/** Up to four dcblock_f filters run side by side, as lanes4<biquad_f>. */
+template <>
+struct lanes4<dcblock_f>
+{
+    explicit lanes4(dcblock_f* const (&f)[4]) noexcept : filters(f)
+    {
+        r = float4(f[0]->r, f[1]->r, f[2]->r, f[3]->r);
+        x1 = float4(f[0]->x1, f[1]->x1, f[2]->x1, f[3]->x1);
+        y1 = float4(f[0]->y1, f[1]->y1, f[2]->y1, f[3]->y1);
+    }
+
+    float4 process(float4 x) noexcept
+    {
+        const float4 y = x - x1 + r * y1;
+        x1 = x;
+        y1 = y;
+        return y.flushed();
+    }
+
+    void store() const noexcept
+    {
+        alignas(16) float a[4], b[4];
+        x1.store(a);
+        y1.store(b);
+        for (int i = 3; i >= 0; --i) {
+            filters[i]->x1 = a[i];
+            filters[i]->y1 = b[i];
+        }
+    }
+
+    dcblock_f* const (&filters)[4];
+    float4 r, x1, y1;
 };
 
 /** Up to four firstorder_f filters run side by side, as lanes4<biquad_f>. */
@@ -176,7 +211,7 @@ struct lanes4<firstorder_f>
     {
         alignas(16) float h[4];
         s.store(h);
-        for (int i = 0; i < 4; ++i) filters[i]->s = h[i];
+        for (int i = 3; i >= 0; --i) filters[i]->s = h[i];
     }
 
     firstorder_f* const (&filters)[4];

@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <cstring>
 
+// FV3_FLOAT4_SSE2=0 on the command line selects the plain path on x86-64 too (to test it).
+#ifndef FV3_FLOAT4_SSE2
 #if defined(__SSE2__) || defined(_M_X64)
 #define FV3_FLOAT4_SSE2 1
-#include <emmintrin.h>
 #else
 #define FV3_FLOAT4_SSE2 0
+#endif
+#endif
+#if FV3_FLOAT4_SSE2
+#include <emmintrin.h>
 #endif
 
 namespace fv3 {
@@ -186,5 +191,30 @@ struct float4
     float4& operator-=(float4 b) noexcept { return *this = *this - b; }
     float4& operator*=(float4 b) noexcept { return *this = *this * b; }
 };
+
+/** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
+    and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
+template <class F>
+void mapStereo(const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
+{
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const float4 l = float4::load(left + i), r = float4::load(right + i);
+        const float4 first = float4::interleaveLow(l, r), second = float4::interleaveHigh(l, r);
+        const float4 y0 = f(first);
+        const float4 y1 = f(float4::highHalves(first, first));
+        const float4 y2 = f(second);
+        const float4 y3 = f(float4::highHalves(second, second));
+        const float4 a = float4::lowHalves(y0, y1), b = float4::lowHalves(y2, y3);
+        float4::evenLanes(a, b).store(outL + i);
+        float4::oddLanes(a, b).store(outR + i);
+    }
+    for (; i < n; ++i) {
+        alignas(16) float y[4];
+        f(float4(left[i], right[i], 0.0f, 0.0f)).store(y);
+        outL[i] = y[0];
+        outR[i] = y[1];
+    }
+}
 
 } // namespace fv3

@@ -324,12 +324,16 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
         for (std::int64_t i = 0; i < n; ++i) jitter[i] = noise[i] * feedbackjitter;
         for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus}) t->depth = -1.0f;
 
-        // Input, DC blocker.
+        // Input, DC blocker; left and right side by side.
         for (std::int64_t i = 0; i < n; ++i) {
             dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
             dryInR[i] = flush(inR[done + i]);
-            tankInL[i] = dcBlockL.process(dryInL[i]);
-            tankInR[i] = dcBlockR.process(dryInR[i]);
+        }
+        {
+            dcblock_f* const blockers[4] = {&dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR};
+            lanes4<dcblock_f> dc(blockers);
+            mapStereo(dryInL, dryInR, tankInL, tankInR, n, [&dc](float4 x) { return dc.process(x); });
+            dc.store();
         }
 
         runInputChains(n);
@@ -341,11 +345,18 @@ void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* o
             crossL[k].processBlock(crossOutL, n);
             crossR[k].processBlock(crossOutR, n);
         }
+        // Each side takes the other side's cross-feed; the low-passes run side by side.
         for (std::int64_t i = 0; i < n; ++i) {
             const float l = tankInL[i] + crossmix * crossOutR[i];
             const float r = tankInR[i] + crossmix * crossOutL[i];
-            tankInL[i] = inputLowpassL.process(l);
-            tankInR[i] = inputLowpassR.process(r);
+            tankInL[i] = l;
+            tankInR[i] = r;
+        }
+        {
+            firstorder_f* const lowpasses[4] = {&inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR};
+            lanes4<firstorder_f> lowpass(lowpasses);
+            mapStereo(tankInL, tankInR, tankInL, tankInR, n, [&lowpass](float4 x) { return lowpass.process(x); });
+            lowpass.store();
         }
 
         // Tank and output taps (groups summed in float, weighted in double).

@@ -375,12 +375,36 @@ void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const
         }
 }
 
+void progenitor_f::cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept
+{
+    if (n < 2) {
+        first.processBlock(x, n);
+        second.processBlock(x, n);
+        return;
+    }
+    // Side by side, the second filter one sample behind: lane 0 takes x[i], lane 1 the first filter's
+    // previous output (lanes 2 and 3 are not used).
+    float previous = first.process(x[0]);
+    biquad_f* const filters[4] = {&first, &second, &first, &second};
+    lanes4<biquad_f> both(filters);
+    for (std::int64_t i = 1; i < n; ++i) {
+        alignas(16) float y[4];
+        both.process(float4(x[i], previous, 0.0f, 0.0f)).store(y);
+        previous = y[0];
+        x[i - 1] = y[1];
+    }
+    both.store();
+    x[n - 1] = second.process(previous);
+}
+
 void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
                            std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
     std::copy_n(fb, b, bassOut);
-    if (h.preBass != nullptr) h.preBass->processBlock(bassOut, b);
-    h.bass.processBlock(bassOut, b);
+    if (h.preBass != nullptr)
+        cascade(*h.preBass, h.bass, bassOut, b);
+    else
+        h.bass.processBlock(bassOut, b);
     for (std::int64_t i = 0; i < b; ++i) x[i] = (bassOut[i] * bassgain + fb[i]) * loopgain + in[i];
     h.damp.processBlock(x, b);
 

@@ -197,6 +197,9 @@ private:
         tapSource delay2Taps, nestInnerTaps, nestOuterTaps, delay3Taps, dnest1Taps, dnest2Taps, dnest3Taps;
     };
 
+    /** x through `first`, then through `second`, in place. */
+    static void cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept;
+
     /** One half over b samples from pass position off: fb holds the feedback, in the half's input;
         the output (the input of its last delay) is left in x. */
     void runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
