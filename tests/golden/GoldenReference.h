@@ -10,11 +10,13 @@
 
 namespace golden
 {
-/** What is kept of a render: its length, a hash of every sample and a few evenly spaced samples. */
+/** What is kept of a render: its length, a hash of every sample, its RMS level and a few evenly spaced
+    samples. */
 struct Fingerprint
 {
     std::uint64_t frames = 0;
     std::uint64_t hash = 0;
+    double rms = 0.0; // over both channels; non-finite samples count as 0
     std::vector<float> samples; // left then right, samplesPerChannel each
 };
 

@@ -90,7 +90,10 @@ TEST_P (GoldenRender, MatchesTheReference)
             << c.name << " is not bit-exact; largest difference among the kept samples " << largest
             << " at kept sample " << where;
     else
+    {
         EXPECT_LE (largest, c.tolerance) << c.name << " at kept sample " << where;
+        EXPECT_NEAR (actual.rms, expected.rms, c.tolerance) << c.name << ": RMS level";
+    }
 }
 
 std::string caseName (const testing::TestParamInfo<std::size_t>& info)
