@@ -3,6 +3,7 @@
 #include "dsp/FilterHelpers.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LinearSmoother.h"
+#include "dsp/SoftClip.h"
 
 #include <JuceHeader.h>
 
@@ -81,11 +82,18 @@ public:
     /** The current drive gain, linear. */
     float getCurrentDrive() const noexcept { return drive.getCurrentValue(); }
 
-    /** The saturation curve applied to a driven up-sampled value. */
+    /** The saturation curve applied to a driven up-sampled value (tanh within 1.5e-7, see SoftClip.h). */
     static float curve (float y) noexcept
     {
         const auto squaredWithSign = y * std::abs (y);
-        return std::tanh (linearShare * y + squaredShare * squaredWithSign);
+        return auralith::softclip::tanh (linearShare * y + squaredShare * squaredWithSign);
+    }
+
+    /** The same curve on four values. */
+    static fv3::float4 curve (fv3::float4 y) noexcept
+    {
+        const auto squaredWithSign = y * y.magnitude();
+        return auralith::softclip::tanh (fv3::float4 (linearShare) * y + fv3::float4 (squaredShare) * squaredWithSign);
     }
 
 private:
@@ -120,8 +128,9 @@ private:
             if (! drive.isSmoothing())
             {
                 const auto d = drive.getTarget();
-                for (int k = 0; k < 4 * n; ++k)
-                    up[k] = curve (up[k] * d);
+                const fv3::float4 d4 (d);
+                for (int k = 0; k < 4 * n; k += 4)
+                    curve (fv3::float4::load (up + k) * d4).store (up + k);
             }
             else
             {

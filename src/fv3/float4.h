@@ -4,6 +4,7 @@
 // scalar code would.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +67,8 @@ struct float4
     /** Lanes (a2, b2, a3, b3). */
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
 
+    /** Per lane |x| (the sign bit cleared). */
+    float4 magnitude() const noexcept { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
     /** Per lane a > b ? a : b. */
     static float4 max(float4 a, float4 b) noexcept { return _mm_max_ps(a.v, b.v); }
     /** Per lane a < b ? a : b. */
@@ -126,6 +129,12 @@ struct float4
     static float4 oddLanes(float4 a, float4 b) noexcept { return {a.l[1], a.l[3], b.l[1], b.l[3]}; }
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
 
+    float4 magnitude() const noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) r.l[i] = std::fabs(l[i]);
+        return r;
+    }
     static float4 max(float4 a, float4 b) noexcept
     {
         float4 r;

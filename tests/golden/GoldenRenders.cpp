@@ -185,6 +185,9 @@ Case lateCase (std::string name, LateRoom room, int chunk, double seconds, bool 
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
+/** Largest difference allowed in renders through the warmth stage. */
+constexpr float warmthTolerance = 1.0e-6f;
+
 void setParameter (AuralithAudioProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.valueTreeState.getParameter (id);
@@ -194,9 +197,19 @@ void setParameter (AuralithAudioProcessor& processor, const char* id, float valu
 
 /** The processor in a fresh instance: preset `preset` (−1 keeps the default), the given parameters, then
     `later` from the middle of the render on, in host blocks of `block` frames. */
-Case processorCase (std::string name, double rate, int block, int preset, Settings settings, Settings later = {},
-                    float tolerance = 0.0f)
+Case processorCase (std::string name, double rate, int block, int preset, Settings settings, Settings later = {})
 {
+    // The warmth stage's tanh is a fast approximation within 7.5e-8 of the exact value; through the
+    // down-sampling filter and up to +6 dB of output gain that stays below 1e-6 (renders without warmth
+    // are bit-exact).
+    const auto warm = [] (const Settings& s)
+    {
+        for (const auto& [id, value] : s)
+            if (std::string (id) == ID::colorWarmth && value > 0.1f)
+                return true;
+        return false;
+    };
+    const auto tolerance = warm (settings) || warm (later) ? warmthTolerance : 0.0f;
     return { std::move (name), tolerance, [=]
              {
                  FloatModeScope mode (false);

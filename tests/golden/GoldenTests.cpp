@@ -2,6 +2,8 @@
 // reference: bit for bit, or within a case's stated tolerance.
 #include "GoldenReference.h"
 
+#include "dsp/AnalogWarmth.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,6 +112,32 @@ std::vector<std::size_t> allCases()
     for (std::size_t i = 0; i < indices.size(); ++i)
         indices[i] = i;
     return indices;
+}
+
+// The warmth stage's curve uses a fast tanh; it must stay within 1.5e-7 of the exact tanh of its
+// argument relative to it (7.5e-8 absolute), over the range a fully driven full-scale signal reaches
+// and beyond.
+TEST (GoldenCurve, WarmthCurveStaysWithinItsStatedAccuracy)
+{
+    double largestRelative = 0.0, largestAbsolute = 0.0;
+    for (int i = -1200000; i <= 1200000; ++i)
+    {
+        const auto y = (float) i * 1.0e-5f; // −12 … 12, past the ±3.98 of full drive
+        const auto argument = 0.85f * y + 0.15f * (y * std::abs (y)); // as the curve forms it, in float
+        const auto exact = std::tanh ((double) argument);
+        const auto fast = (double) AnalogWarmth<float>::curve (y);
+        largestAbsolute = std::max (largestAbsolute, std::abs (fast - exact));
+        if (exact != 0.0)
+            largestRelative = std::max (largestRelative, std::abs (fast - exact) / std::abs (exact));
+
+        alignas (16) float lanes[4];
+        AnalogWarmth<float>::curve (fv3::float4 (y)).store (lanes);
+        ASSERT_EQ (lanes[0], (float) fast) << "the four-lane curve is the one-value curve, at " << y;
+    }
+    EXPECT_LE (largestRelative, 1.5e-7);
+    EXPECT_LE (largestAbsolute, 7.5e-8 + 1.0e-9);
+    EXPECT_EQ (AnalogWarmth<float>::curve (50.0f), 1.0f);
+    EXPECT_EQ (AnalogWarmth<float>::curve (-50.0f), -1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Renders, GoldenRender, testing::ValuesIn (allCases()), caseName);
