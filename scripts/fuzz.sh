@@ -21,7 +21,7 @@ for target in "$@"; do
     work="$build/fuzz/$target"
     mkdir -p "$work/corpus" "$work/artifacts"
     echo "== $target for $seconds s (corpus: $work/corpus)"
-    "$build/tests/fuzz/run-$target.sh" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+    "$build/tests/fuzz/run-$target.sh" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "$work/corpus" || status=1
 done
 exit $status

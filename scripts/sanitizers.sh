@@ -18,6 +18,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+# Debian's llvm-14 has the symbolizer (file and line numbers in reports) under its versioned name.
+if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+    export TSAN_OPTIONS="$TSAN_OPTIONS:external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
+fi
 
 # configure BUILD_DIR SANITIZERS
 configure() {
@@ -50,7 +55,7 @@ asan() {
     local build="$root/build-asan"
     configure "$build" "address;undefined"
     cmake --build "$build" --parallel "$jobs" --target \
-        engine_tests dsp_tests plugin_tests soak_tests fuzz_state fuzz_host_actions
+        engine_tests dsp_tests plugin_tests soak_tests concurrency_tests fuzz_state fuzz_host_actions
     [ $build_only -eq 0 ] || return 0
     for area in engine dsp plugin soak fuzz; do
         run_tests "$build" "$area"
@@ -60,7 +65,7 @@ asan() {
 tsan() {
     local build="$root/build-tsan"
     configure "$build" "thread"
-    cmake --build "$build" --parallel "$jobs" --target plugin_tests soak_tests
+    cmake --build "$build" --parallel "$jobs" --target plugin_tests concurrency_tests
     [ $build_only -eq 0 ] || return 0
     run_tests "$build" plugin -R 'AnotherThread'
     run_tests "$build" soak -R '^Concurrency\.'

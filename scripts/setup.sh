@@ -10,6 +10,8 @@ packages=(
     lilv-utils lv2-dev             # lv2info and LV2's core vocabulary for the bundle checks
     xvfb xauth                     # editor and Standalone checks without a display
     fonts-manrope                  # the editor's embedded label font
+    clang-14 libclang-rt-14-dev    # sanitizer and fuzz builds of the tests (scripts/sanitizers.sh)
+    llvm-14                        # llvm-symbolizer, for file and line numbers in sanitizer reports
 )
 
 missing=()

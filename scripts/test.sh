@@ -5,5 +5,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+
+# The sanitizer builds of the tests and the bounded fuzz runs print their own summary; the command's
+# result covers them and the main tests.
+sanitizers=0
+"$root/scripts/sanitizers.sh" || sanitizers=$?
+
 cd "$root/build"
-ctest --output-on-failure --timeout 1500 -j "$(nproc)"
+tests=0
+ctest --output-on-failure --timeout 1500 -j "$(nproc)" || tests=$?
+[ "$tests" -eq 0 ] && [ "$sanitizers" -eq 0 ]
