@@ -35,6 +35,8 @@ struct float4
 
     static float4 load(const float* p) noexcept { return _mm_loadu_ps(p); }
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
+    /** Lane 0 from p[0]; the other lanes zero. */
+    static float4 load1(const float* p) noexcept { return _mm_load_ss(p); }
     /** Lanes 0 and 1 from p[0], p[1]; lanes 2 and 3 zero. */
     static float4 load2(const float* p) noexcept { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); }
     /** Lanes 0 and 1 to p[0], p[1]. */
@@ -108,6 +110,7 @@ struct float4
 
     static float4 load(const float* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
     void store(float* p) const noexcept { std::memcpy(p, l, sizeof l); }
+    static float4 load1(const float* p) noexcept { return {p[0], 0.0f, 0.0f, 0.0f}; }
     static float4 load2(const float* p) noexcept { return {p[0], p[1], 0.0f, 0.0f}; }
     void store2(float* p) const noexcept { p[0] = l[0]; p[1] = l[1]; }
     void storeHigh2(float* p) const noexcept { p[0] = l[2]; p[1] = l[3]; }

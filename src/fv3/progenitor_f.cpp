@@ -278,17 +278,14 @@ void progenitor_f::mute()
 void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
 {
     lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
-    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 repeat them).
+    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
     lanes4<firstorder_f> smooth(smoothers);
     for (std::int64_t i = 0; i < n; ++i) {
-        const float tank = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
-        const float comb = combMod[i] * comblfodepth;
-        alignas(16) float y[4];
-        smooth.process(float4(tank, comb, tank, comb)).store(y);
-        tankMod[i] = y[0];
-        combMod[i] = y[1];
+        tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
+        combMod[i] = combMod[i] * comblfodepth;
     }
+    mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
     smooth.store();
 }
 
@@ -305,15 +302,10 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
         tapOutR[i] = flush(tapOutR[i] - combMod[i] * combOutR[i]);
     }
 
-    // Output low-passes, left and right side by side (lanes 2 and 3 repeat them).
+    // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
     biquad_f* const lowpasses[4] = {&outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR};
     lanes4<biquad_f> lowpass(lowpasses);
-    for (std::int64_t i = 0; i < n; ++i) {
-        alignas(16) float y[4];
-        lowpass.process(float4(tapOutL[i], tapOutR[i], tapOutL[i], tapOutR[i])).store(y);
-        tapOutL[i] = y[0];
-        tapOutR[i] = y[1];
-    }
+    mapStereo(tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass](float4 y) { return lowpass.process(y); });
     lowpass.store();
 
     // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
@@ -384,17 +376,66 @@ void progenitor_f::cascade(biquad_f& first, biquad_f& second, float* x, std::int
     }
     // Side by side, the second filter one sample behind: lane 0 takes x[i], lane 1 the first filter's
     // previous output (lanes 2 and 3 are not used).
-    float previous = first.process(x[0]);
+    const float start = first.process(x[0]);
     biquad_f* const filters[4] = {&first, &second, &first, &second};
     lanes4<biquad_f> both(filters);
+    float4 y = float4::load1(&start); // lane 0: the first filter's latest output
     for (std::int64_t i = 1; i < n; ++i) {
-        alignas(16) float y[4];
-        both.process(float4(x[i], previous, 0.0f, 0.0f)).store(y);
-        previous = y[0];
-        x[i - 1] = y[1];
+        y = both.process(float4::interleaveLow(float4::load1(x + i), y));
+        alignas(16) float out[4];
+        y.store(out);
+        x[i - 1] = out[1];
     }
     both.store();
-    x[n - 1] = second.process(previous);
+    x[n - 1] = second.process(y.lane0());
+}
+
+void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                                 const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
+{
+    // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
+    // delay's output, the delay's pending samples first, then the first allpass's output d samples back.
+    const std::int64_t d = between.getsize();
+    const std::int64_t pending = std::min(d, b);
+    between.peek(pairDelayed, pending);
+    first.reserve(b);
+    second.reserve(b);
+    const float* const read1 = first.readOrigin() - 1;
+    const float* const read2 = second.readOrigin() - 1;
+    float* const write1 = first.writeCursor();
+    float* const write2 = second.writeCursor();
+    const float4 g(first.getfeedback(), second.getfeedback(), 0.0f, 0.0f);
+    const float4 signs(sign, -sign, 0.0f, 0.0f);
+    const float4 decays(first.getdecay(), second.getdecay(), 0.0f, 0.0f);
+    float4 state(first.interpolationState(), second.interpolationState(), 0.0f, 0.0f);
+    float4 gNow(first.getfeedbacknow(), second.getfeedbacknow(), 0.0f, 0.0f);
+    auto step = [&](std::int64_t i, const float* delayed) {
+        const float4 in = float4::interleaveLow(float4::load1(x + i), float4::load1(delayed));
+        const float4 a = float4::interleaveLow(float4::load2(read1 + i - p1[i].whole), float4::load2(read2 + i - p2[i].whole));
+        const float4 rest = float4::interleaveLow(float4::load1(&p1[i].rest), float4::load1(&p2[i].rest));
+        state = (a + rest * (float4::highHalves(a, a) - state)).flushed(); // lanes 0, 1 of a: older samples
+        gNow = g + signs * float4(jitter[i]);
+        const float4 t = state * gNow + in;
+        alignas(16) float written[4], out[4];
+        t.store(written);
+        write1[i] = written[0];
+        write2[i] = written[1];
+        (decays * state - t * gNow).store(out);
+        pairFirst[i] = out[0];
+        x[i] = out[1];
+    };
+    for (std::int64_t i = 0; i < pending; ++i) step(i, pairDelayed + i);
+    for (std::int64_t i = pending; i < b; ++i) step(i, pairFirst + i - d);
+    alignas(16) float s[4], gLast[4];
+    state.store(s);
+    gNow.store(gLast);
+    first.interpolationState() = s[0];
+    second.interpolationState() = s[1];
+    first.setfeedbacknow(gLast[0]);
+    second.setfeedbacknow(gLast[1]);
+    first.advance(b);
+    second.advance(b);
+    between.processBlock(pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
 void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
@@ -410,9 +451,15 @@ void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, 
 
     modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
     modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;
-    h.mod1.processBlock(x, offsets(withSign, h.mod1.getdepth(), h.sign, n) + off, jitter + off, h.sign, b);
-    h.delay1.processBlock(x, b);
-    h.mod2.processBlock(x, offsets(againstSign, h.mod2.getdepth(), -h.sign, n) + off, jitter + off, -h.sign, b);
+    const modpoint* const first = offsets(withSign, h.mod1.getdepth(), h.sign, n) + off;
+    const modpoint* const second = offsets(againstSign, h.mod2.getdepth(), -h.sign, n) + off;
+    if (h.mod1.plainReads() && h.mod2.plainReads() && h.delay1.getsize() >= 1) {
+        modulatedPair(h.mod1, h.delay1, h.mod2, x, first, second, jitter + off, h.sign, b);
+    } else {
+        h.mod1.processBlock(x, first, jitter + off, h.sign, b);
+        h.delay1.processBlock(x, b);
+        h.mod2.processBlock(x, second, jitter + off, -h.sign, b);
+    }
     delayTaps(h.delay2Taps, h.delay2, x, off, b);
     h.delay2.processBlock(x, b);
 

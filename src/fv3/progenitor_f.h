@@ -197,6 +197,11 @@ private:
         tapSource delay2Taps, nestInnerTaps, nestOuterTaps, delay3Taps, dnest1Taps, dnest2Taps, dnest3Taps;
     };
 
+    /** first (offsets p1, jitter sign · jitter), then the plain delay `between`, then second (offsets p2,
+        jitter −sign · jitter) over b samples of x in place; both allpasses must allow plain reads. */
+    void modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                       const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
+
     /** x through `first`, then through `second`, in place. */
     static void cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept;
 
@@ -217,6 +222,7 @@ private:
     float halfL[blockSize] = {}, halfR[blockSize] = {};
     float feedbackIn[blockSize] = {}, bassOut[blockSize] = {};
     float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {};
+    float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
     void applyDiffusion();
     void applyDCBlock();
