@@ -50,6 +50,11 @@ void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint
 
 void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {
+    if (count > slack) {
+        for (std::int64_t done = 0; done < count; done += slack)
+            processBlock(x + done, p + done, jitter + done, sign, std::min(slack, count - done));
+        return;
+    }
     if (count <= 0) return;
     reserve(count);
     const float g = feedback, d = decay;

@@ -70,7 +70,7 @@ public:
         (a depth of at least 1 and a nominal delay longer than the depth), so that
         readOrigin()[i − whole] and its predecessor are the two samples sample i interpolates. */
     bool plainReads() const noexcept { return modSize >= 1 && size - 2 * modSize >= 1; }
-    /** Makes room for n more samples without moving the history in between. */
+    /** Makes room for n ≤ 1024 more samples without moving the history in between. */
     void reserve(std::int64_t n) noexcept
     {
         if (cursor + n > storage.get() + capacity) rewind();

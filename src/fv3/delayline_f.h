@@ -34,16 +34,20 @@ public:
     /** After process(): the input of d samples ago (0 ≤ d < size; d = 0 is the sample just written). */
     float tap(std::int64_t d) const noexcept { return cursor[d]; }
 
-    /** The samples from the one just written back to older ones, contiguous: after writeBlock(x, n) the
-        first n + size values are the inputs of 0, 1, … samples ago. */
+    /** The samples from the one just written back to older ones, contiguous: after writeBlock(x, n) with
+        n ≤ 1024 the first n + size values are the inputs of 0, 1, … samples ago. */
     const float* window() const noexcept { return cursor; }
 
     /** Writes count inputs as count calls of process() would (their outputs are not needed). Requires storage. */
     void writeBlock(const float* x, std::int64_t count) noexcept
     {
-        reserve(count);
-        for (std::int64_t i = 0; i < count; ++i) cursor[-1 - i] = x[i];
-        cursor -= count;
+        for (std::int64_t done = 0; done < count;) {
+            const std::int64_t n = std::min(count - done, slack);
+            reserve(n);
+            for (std::int64_t i = 0; i < n; ++i) cursor[-1 - i] = x[done + i];
+            cursor -= n;
+            done += n;
+        }
     }
 
     /** Resizes to n samples keeping the most recent inputs in read-out order; index 0. Sizes below 1 are ignored. */
