@@ -160,13 +160,6 @@ void progenitor2_f::mute()
     }
 }
 
-std::int64_t progenitor2_f::nextRandom() noexcept
-{
-    // 64-bit linear congruential generator (Knuth's MMIX constants); its top 31 bits are uniform.
-    randomState = randomState * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::int64_t>(randomState >> 33);
-}
-
 void progenitor2_f::regenerateNoise() noexcept
 {
     const std::int64_t length = noiselength;

@@ -56,7 +56,12 @@ protected:
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
     void regenerateNoise() noexcept;
     /** Uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
-    std::int64_t nextRandom() noexcept;
+    std::int64_t nextRandom() noexcept
+    {
+        // 64-bit linear congruential generator (Knuth's MMIX constants); its top 31 bits are uniform.
+        randomState = randomState * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::int64_t>(randomState >> 33);
+    }
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
     /** Runs both input chains over the n samples of the pass, tankInL/R in place: all twenty allpasses
