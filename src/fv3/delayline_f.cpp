@@ -24,6 +24,8 @@ std::int64_t delayline_f::p_(float ms)
 void delayline_f::setsize(std::int64_t n)
 {
     if (n < 1) return;
+    // The same size keeps every sample where it is: nothing to re-allocate.
+    if (n == size && buffer) return;
     std::unique_ptr<float[]> fresh;
     try {
         if (n > std::numeric_limits<std::int64_t>::max() / 8 - slack) throw std::bad_alloc();
