@@ -14,7 +14,8 @@ seconds=${1:-600}
 shift $(( $# > 0 ? 1 : 0 ))
 [ $# -gt 0 ] || set -- fuzz_state fuzz_host_actions
 
-"$root/scripts/sanitizers.sh" --build-only asan
+"$root/scripts/sanitizers.sh" --configure-only asan
+cmake --build "$build" --parallel "$(nproc)" --target "$@"
 
 status=0
 for target in "$@"; do

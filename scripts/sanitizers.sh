@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
 # Builds the tests with clang's sanitizers and runs them (scripts/test.sh calls it):
 #   asan  build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer. Runs the engine, signal-chain,
-#         processor and soak tests, and each fuzz target for 20 000 inputs from the committed seeds.
+#         processor, soak and concurrency tests, and the fuzz targets from the committed seeds for a
+#         fixed number of inputs (20 000 saved states, 10 000 scripts of host actions).
 #   tsan  build-tsan/: ThreadSanitizer. Runs the tests in which another thread loads presets, moves
 #         cut frequencies and restores state while the audio thread processes.
 # Only the test programs are built (not the plug-in formats); ccache keeps rebuilds short.
 #
-#     scripts/sanitizers.sh [--build-only] [asan] [tsan]      # both when none is named
+#     scripts/sanitizers.sh [--configure-only] [asan] [tsan]      # both when none is named
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-suppressions="$root/tests/fuzz/suppressions"
 
-# Every finding fails the program that made it. Suppressions cover findings inside JUCE and the
-# system libraries only (see the files for why each is there).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+# Every finding fails the program that made it; nothing is suppressed.
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # Debian's llvm-14 has the symbolizer (file and line numbers in reports) under its versioned name.
 if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
@@ -34,9 +32,9 @@ configure() {
     fi
 }
 
-build_only=0
-if [ "${1:-}" = "--build-only" ]; then
-    build_only=1
+configure_only=0
+if [ "${1:-}" = "--configure-only" ]; then
+    configure_only=1
     shift
 fi
 
@@ -54,9 +52,9 @@ run_tests() {
 asan() {
     local build="$root/build-asan"
     configure "$build" "address;undefined"
+    [ $configure_only -eq 0 ] || return 0
     cmake --build "$build" --parallel "$jobs" --target \
         engine_tests dsp_tests plugin_tests soak_tests concurrency_tests fuzz_state fuzz_host_actions
-    [ $build_only -eq 0 ] || return 0
     for area in engine dsp plugin soak fuzz; do
         run_tests "$build" "$area"
     done
@@ -65,8 +63,8 @@ asan() {
 tsan() {
     local build="$root/build-tsan"
     configure "$build" "thread"
+    [ $configure_only -eq 0 ] || return 0
     cmake --build "$build" --parallel "$jobs" --target plugin_tests concurrency_tests
-    [ $build_only -eq 0 ] || return 0
     run_tests "$build" plugin -R 'AnotherThread'
     run_tests "$build" soak -R '^Concurrency\.'
 }
@@ -83,4 +81,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "Sanitizer runs with failures: ${failed[*]}"
     exit 1
 fi
-[ $build_only -eq 1 ] || echo "Sanitizer runs passed: $*"
+[ $configure_only -eq 1 ] || echo "Sanitizer runs passed: $*"
