@@ -269,6 +269,25 @@ void AuralithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// XML forbids an attribute name twice in one element; a restore and the next save would disagree.
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+        names.add (element.getAttributeName (i));
+    }
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
 {
     // Same layout as copyXmlToBinary writes: magic, length, UTF-8 XML text, zero byte.
@@ -282,14 +301,25 @@ std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const
 
     // Unlike the framework's reader, a document that ends before its tags are closed (a truncated
     // block) is refused rather than restored half-way.
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize,
-                                              juce::jmin (sizeInBytes - headerSize, length));
+    const auto* bytes = static_cast<const char*> (data) + headerSize;
+    const auto textLength = juce::jmin (sizeInBytes - headerSize, length);
+    // Bytes that are not UTF-8 would make the XML reader run past the text.
+    if (! juce::CharPointer_UTF8::isValidString (bytes, textLength))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes, textLength);
     if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    // A saved state has no processing instruction after its declaration; the framework's reader can
+    // loop forever on one inside an element.
+    const auto declarationEnd = text.startsWith ("<?") ? text.indexOf ("?>") + 2 : 0;
+    if (text.indexOf (declarationEnd, "<?") >= 0)
         return {};
 
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || hasRepeatedAttribute (*xml))
         return {};
     return xml;
 }

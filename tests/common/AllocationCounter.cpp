@@ -12,6 +12,14 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define AURALITH_SANITIZED_ALLOCATOR 1
 #endif
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define AURALITH_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define AURALITH_TSAN 1
+#endif
 
 // With glibc and no sanitizer, the C allocator itself is replaced (every operator new reaches it
 // too); otherwise only operator new counts.
@@ -126,7 +134,9 @@ bool ScopedAllocationCounter::countsCAllocations() noexcept
 
 } // namespace auralith::test
 
-// Replacements of the global allocation functions.
+// Replacements of the global allocation functions. ThreadSanitizer's runtime defines them itself, so
+// under it nothing is counted.
+#if !defined(AURALITH_TSAN)
 void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
 void* operator new(std::size_t size, std::align_val_t al) { return allocateOrThrow(size, static_cast<std::size_t>(al)); }
@@ -154,3 +164,4 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#endif

@@ -137,7 +137,7 @@ TEST (Presets, EveryPresetChangeCutsTheSoundingTail)
 
         PreparedProcessor q;
         q.set ("verbAlgo", (float) from);
-        const auto cut = tailLevelAfterBurst (q, [&] { q.set ("verbAlgo", (float) to); });
+        const auto cut = tailLevelAfterBurst (q, [&q, target = to] { q.set ("verbAlgo", (float) target); });
         EXPECT_LT (cut, clearedRatio * held) << from << " -> " << to;
     }
 }
