@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RoomAnalysis.h"
-#include "Spectrogram.h"
+#include "TimeFrequencyAnalysis.h"
 
 #include <JuceHeader.h>
 

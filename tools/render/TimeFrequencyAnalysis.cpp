@@ -1,4 +1,4 @@
-#include "Spectrogram.h"
+#include "TimeFrequencyAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
