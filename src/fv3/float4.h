@@ -46,7 +46,11 @@ struct float4
 
     float lane0() const noexcept { return _mm_cvtss_f32(v); }
     template <int i>
-    float lane() const noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i))); }
+    float lane() const noexcept
+    {
+        // pshufd moves the lane down in one instruction (shufps would need a copy first).
+        return _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i))));
+    }
 
     friend float4 operator+(float4 a, float4 b) noexcept { return _mm_add_ps(a.v, b.v); }
     friend float4 operator-(float4 a, float4 b) noexcept { return _mm_sub_ps(a.v, b.v); }

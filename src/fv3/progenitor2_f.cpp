@@ -205,7 +205,7 @@ void progenitor2_f::runInputChains(std::int64_t n) noexcept
     bool lanes = n >= 2;
     for (int k = 0; k < inputStages; ++k)
         for (const allpassm_f* e : {&inputL[k], &inputR[k]})
-            lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g;
+            lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g && e->getdecay() == 1.0f;
     if (lanes) {
         runInputLanes(n, offsets(inputPlus, depth, 1.0f, n), offsets(inputMinus, depth, -1.0f, n));
         return;
@@ -224,8 +224,6 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
     static_assert(inputStages % 2 == 0, "two stages per pass");
     const float g = inputL[0].getfeedback();
     for (std::int64_t s = 0; s < n; ++s) {
-        positionPlus[s] = s - plus[s].whole;
-        positionMinus[s] = s - minus[s].whole;
         chain[2 * s] = tankInL[s];
         chain[2 * s + 1] = tankInR[s];
     }
@@ -236,6 +234,16 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
         laneFeedback[s] = float4(g + 1.0f * jitter[s], g + -1.0f * jitter[s], g + 1.0f * jitter[s - 1],
                                  g + 1.0f * jitter[s - 1]);
     }
+
+    // The read offsets change only every few dozen samples (the modulation is slow): the steps are cut
+    // into runs over which all three whole offsets stay put, so that every lane reads at a fixed distance
+    // from its write position within a run.
+    std::int64_t runs = 0;
+    for (std::int64_t s = 1; s < n; ++s)
+        if (s == 1 || minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole
+            || plus[s - 1].whole != plus[s - 2].whole)
+            runStart[runs++] = s;
+    runStart[runs] = n;
 
     for (int k = 0; k < inputStages; k += 2) {
         // Lanes: stage k left and right at sample i, stage k + 1 left and right at sample i − 1.
@@ -248,37 +256,37 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
 
         float4 state(lane[0]->interpolationState(), lane[1]->interpolationState(), lane[2]->interpolationState(),
                      lane[3]->interpolationState());
-        const float4 decays(lane[0]->getdecay(), lane[1]->getdecay(), lane[2]->getdecay(), lane[3]->getdecay());
         float4 previous = float4::load2(first);
 
-        // Both stages are one sample into the pass at step 1; sample i of stage k reads 2 samples before
-        // its origin (the older of the pair, one step late), sample i − 1 of stage k + 1 one sample before.
-        const float* const read0 = lane[0]->readOrigin() - 2;
-        const float* const read1 = lane[1]->readOrigin() - 2;
-        const float* const read2 = lane[2]->readOrigin() - 1;
-        const float* const read3 = lane[3]->readOrigin() - 1;
+        // Both stages are one sample into the pass at step 1, so at step i either lane writes at its
+        // cursor + i − 1 and reads the (older, newer) pair that starts at its origin + i − 2 − whole. The
+        // stages run undecayed, so the output is state − t · feedback.
         float* const write0 = lane[0]->writeCursor() - 1;
         float* const write1 = lane[1]->writeCursor() - 1;
         float* const write2 = lane[2]->writeCursor() - 1;
         float* const write3 = lane[3]->writeCursor() - 1;
 
-        for (std::int64_t i = 1; i < n; ++i) {
-            const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
-            const float4 a = float4::interleaveLow(float4::load2(read0 + positionMinus[i]), float4::load2(read1 + positionPlus[i]));
-            const float4 b = float4::interleaveLow(float4::load2(read2 + positionPlus[i - 1]),
-                                                   float4::load2(read3 + positionPlus[i - 1]));
-            const float4 older = float4::lowHalves(a, b), newer = float4::highHalves(a, b);
-            state = (older + laneRest[i] * (newer - state)).flushed();
-            const float4 gNow = laneFeedback[i];
-            const float4 t = state * gNow + in;
-            alignas(16) float written[4];
-            t.store(written);
-            write0[i] = written[0];
-            write1[i] = written[1];
-            write2[i] = written[2];
-            write3[i] = written[3];
-            previous = decays * state - t * gNow;
-            previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
+        for (std::int64_t r = 0; r < runs; ++r) {
+            const std::int64_t from = runStart[r], to = runStart[r + 1];
+            const float* const read0 = lane[0]->readOrigin() - 2 - minus[from].whole;
+            const float* const read1 = lane[1]->readOrigin() - 2 - plus[from].whole;
+            const float* const read2 = lane[2]->readOrigin() - 2 - plus[from - 1].whole;
+            const float* const read3 = lane[3]->readOrigin() - 2 - plus[from - 1].whole;
+            for (std::int64_t i = from; i < to; ++i) {
+                const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
+                const float4 a = float4::interleaveLow(float4::load2(read0 + i), float4::load2(read1 + i));
+                const float4 b = float4::interleaveLow(float4::load2(read2 + i), float4::load2(read3 + i));
+                const float4 older = float4::lowHalves(a, b), newer = float4::highHalves(a, b);
+                state = (older + laneRest[i] * (newer - state)).flushed();
+                const float4 gNow = laneFeedback[i];
+                const float4 t = state * gNow + in;
+                write0[i] = t.lane0();
+                write1[i] = t.lane<1>();
+                write2[i] = t.lane<2>();
+                write3[i] = t.lane<3>();
+                previous = state - t * gNow;
+                previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
+            }
         }
 
         alignas(16) float s[4], gLast[4], last[4];

@@ -98,7 +98,7 @@ protected:
     float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
     modTrack inputPlus, inputMinus;
     float4 laneRest[blockSize], laneFeedback[blockSize]; // per-sample lane data of runInputLanes
-    std::int64_t positionPlus[blockSize] = {}, positionMinus[blockSize] = {};
+    std::int64_t runStart[blockSize + 1] = {}; // runs of steps with unchanged read offsets (runInputLanes)
     float chain[2 * blockSize] = {}; // the input chains' signal, left and right interleaved
 };
 
