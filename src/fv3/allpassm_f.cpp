@@ -28,8 +28,10 @@ void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint
         __m128i whole = _mm_cvttps_epi32(fd);
         __m128 frac = _mm_sub_ps(fd, _mm_cvtepi32_ps(whole));
         const __m128 atLongest = _mm_and_ps(_mm_cmpge_ps(fd, longest), _mm_castsi128_ps(adjust));
-        whole = _mm_add_epi32(whole, _mm_castps_si128(atLongest)); // −1 where adjusted
-        frac = _mm_or_ps(_mm_andnot_ps(atLongest, frac), _mm_and_ps(atLongest, unit));
+        if (_mm_movemask_ps(atLongest) != 0) { // only at the very peak of the modulation
+            whole = _mm_add_epi32(whole, _mm_castps_si128(atLongest)); // −1 where adjusted
+            frac = _mm_or_ps(_mm_andnot_ps(atLongest, frac), _mm_and_ps(atLongest, unit));
+        }
         const __m128 rest = _mm_sub_ps(unit, frac);
         // Points: whole (64-bit, not negative), frac, rest.
         const __m128i zero = _mm_setzero_si128();

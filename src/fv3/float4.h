@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // FV3_FLOAT4_SSE2=0 on the command line selects the plain path on x86-64 too (to test it).
 #ifndef FV3_FLOAT4_SSE2
@@ -73,6 +74,9 @@ struct float4
     /** Lanes (a2, b2, a3, b3). */
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
 
+    /** Transposes the 4 × 4 matrix whose rows are a, b, c, d (lane i of row r becomes lane r of row i). */
+    static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+
     /** Per lane |x| (the sign bit cleared). */
     float4 magnitude() const noexcept { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
     /** Per lane a > b ? a : b. */
@@ -135,6 +139,13 @@ struct float4
     static float4 evenLanes(float4 a, float4 b) noexcept { return {a.l[0], a.l[2], b.l[0], b.l[2]}; }
     static float4 oddLanes(float4 a, float4 b) noexcept { return {a.l[1], a.l[3], b.l[1], b.l[3]}; }
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
+
+    static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept
+    {
+        float4* const rows[4] = {&a, &b, &c, &d};
+        for (int r = 0; r < 4; ++r)
+            for (int i = r + 1; i < 4; ++i) std::swap(rows[r]->l[i], rows[i]->l[r]);
+    }
 
     float4 magnitude() const noexcept
     {

@@ -266,26 +266,57 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
         float* const write2 = lane[2]->writeCursor() - 1;
         float* const write3 = lane[3]->writeCursor() - 1;
 
+        // One step of all four lanes from the (older, newer) samples they read; returns what they write.
+        const auto step = [&](std::int64_t i, float4 older, float4 newer) noexcept {
+            const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
+            state = (older + laneRest[i] * (newer - state)).flushed();
+            const float4 gNow = laneFeedback[i];
+            const float4 t = state * gNow + in;
+            previous = state - t * gNow;
+            previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
+            return t;
+        };
+
+        // When every lane's newest read lies at least four samples behind its write, four steps can read
+        // all their samples first (four contiguous samples per lane, transposed into steps) and write
+        // afterwards (transposed back).
+        bool fourAtOnce = true;
+        for (const allpassm_f* e : lane) fourAtOnce = fourAtOnce && e->getsize() - 2 * e->getmodsize() >= 4;
+
         for (std::int64_t r = 0; r < runs; ++r) {
             const std::int64_t from = runStart[r], to = runStart[r + 1];
             const float* const read0 = lane[0]->readOrigin() - 2 - minus[from].whole;
             const float* const read1 = lane[1]->readOrigin() - 2 - plus[from].whole;
             const float* const read2 = lane[2]->readOrigin() - 2 - plus[from - 1].whole;
             const float* const read3 = lane[3]->readOrigin() - 2 - plus[from - 1].whole;
-            for (std::int64_t i = from; i < to; ++i) {
-                const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
+            std::int64_t i = from;
+            if (fourAtOnce) {
+                for (; i + 4 <= to; i += 4) {
+                    float4 o0 = float4::load(read0 + i), o1 = float4::load(read1 + i), o2 = float4::load(read2 + i),
+                           o3 = float4::load(read3 + i);
+                    float4 n0 = float4::load(read0 + i + 1), n1 = float4::load(read1 + i + 1),
+                           n2 = float4::load(read2 + i + 1), n3 = float4::load(read3 + i + 1);
+                    float4::transpose(o0, o1, o2, o3);
+                    float4::transpose(n0, n1, n2, n3);
+                    float4 t0 = step(i, o0, n0);
+                    float4 t1 = step(i + 1, o1, n1);
+                    float4 t2 = step(i + 2, o2, n2);
+                    float4 t3 = step(i + 3, o3, n3);
+                    float4::transpose(t0, t1, t2, t3);
+                    t0.store(write0 + i);
+                    t1.store(write1 + i);
+                    t2.store(write2 + i);
+                    t3.store(write3 + i);
+                }
+            }
+            for (; i < to; ++i) {
                 const float4 a = float4::interleaveLow(float4::load2(read0 + i), float4::load2(read1 + i));
                 const float4 b = float4::interleaveLow(float4::load2(read2 + i), float4::load2(read3 + i));
-                const float4 older = float4::lowHalves(a, b), newer = float4::highHalves(a, b);
-                state = (older + laneRest[i] * (newer - state)).flushed();
-                const float4 gNow = laneFeedback[i];
-                const float4 t = state * gNow + in;
+                const float4 t = step(i, float4::lowHalves(a, b), float4::highHalves(a, b));
                 write0[i] = t.lane0();
                 write1[i] = t.lane<1>();
                 write2[i] = t.lane<2>();
                 write3[i] = t.lane<3>();
-                previous = state - t * gNow;
-                previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
             }
         }
 
