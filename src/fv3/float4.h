@@ -74,6 +74,10 @@ struct float4
     /** Lanes (a2, b2, a3, b3). */
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
 
+    /** Lanes (x[a], x[b], x[c], x[d]). */
+    template <int a, int b, int c, int d>
+    static float4 shuffle(float4 x) noexcept { return _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(d, c, b, a)); }
+
     /** Transposes the 4 × 4 matrix whose rows are a, b, c, d (lane i of row r becomes lane r of row i). */
     static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
 
@@ -139,6 +143,9 @@ struct float4
     static float4 evenLanes(float4 a, float4 b) noexcept { return {a.l[0], a.l[2], b.l[0], b.l[2]}; }
     static float4 oddLanes(float4 a, float4 b) noexcept { return {a.l[1], a.l[3], b.l[1], b.l[3]}; }
     static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
+
+    template <int a, int b, int c, int d>
+    static float4 shuffle(float4 x) noexcept { return {x.l[a], x.l[b], x.l[c], x.l[d]}; }
 
     static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept
     {

@@ -227,22 +227,27 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
         chain[2 * s] = tankInL[s];
         chain[2 * s + 1] = tankInR[s];
     }
+    // Even stages: left −m with +jitter, right +m with −jitter; odd stages one sample behind: +m and
+    // +jitter on both.
+    const float4 g4(g), jitterSigns(1.0f, -1.0f, 1.0f, 1.0f);
     for (std::int64_t s = 1; s < n; ++s) {
-        // Even stages: left −m with +jitter, right +m with −jitter; odd stages one sample behind: +m and
-        // +jitter on both.
-        laneRest[s] = float4(minus[s].rest, plus[s].rest, plus[s - 1].rest, plus[s - 1].rest);
-        laneFeedback[s] = float4(g + 1.0f * jitter[s], g + -1.0f * jitter[s], g + 1.0f * jitter[s - 1],
-                                 g + 1.0f * jitter[s - 1]);
+        const float4 restNow = float4::interleaveLow(float4::load1(&minus[s].rest), float4::load1(&plus[s].rest));
+        laneRest[s] = float4::lowHalves(restNow, float4::shuffle<0, 0, 0, 0>(float4::load1(&plus[s - 1].rest)));
+        // (jitter[s − 1], jitter[s]) → (jitter[s], jitter[s], jitter[s − 1], jitter[s − 1])
+        laneFeedback[s] = g4 + jitterSigns * float4::shuffle<1, 1, 0, 0>(float4::load2(jitter + s - 1));
     }
 
     // The read offsets change only every few dozen samples (the modulation is slow): the steps are cut
     // into runs over which all three whole offsets stay put, so that every lane reads at a fixed distance
     // from its write position within a run.
     std::int64_t runs = 0;
-    for (std::int64_t s = 1; s < n; ++s)
-        if (s == 1 || minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole
-            || plus[s - 1].whole != plus[s - 2].whole)
-            runStart[runs++] = s;
+    bool plusMoved = true; // plus[s − 1] differs from plus[s − 2] (a run starts at step 1 anyway)
+    for (std::int64_t s = 1; s < n; ++s) {
+        const bool plusMoves = plus[s].whole != plus[s - 1].whole;
+        runStart[runs] = s;
+        runs += (plusMoved || plusMoves || minus[s].whole != minus[s - 1].whole) ? 1 : 0;
+        plusMoved = plusMoves;
+    }
     runStart[runs] = n;
 
     for (int k = 0; k < inputStages; k += 2) {
@@ -294,13 +299,14 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
                 for (; i + 4 <= to; i += 4) {
                     float4 o0 = float4::load(read0 + i), o1 = float4::load(read1 + i), o2 = float4::load(read2 + i),
                            o3 = float4::load(read3 + i);
-                    float4 n0 = float4::load(read0 + i + 1), n1 = float4::load(read1 + i + 1),
-                           n2 = float4::load(read2 + i + 1), n3 = float4::load(read3 + i + 1);
                     float4::transpose(o0, o1, o2, o3);
-                    float4::transpose(n0, n1, n2, n3);
-                    float4 t0 = step(i, o0, n0);
-                    float4 t1 = step(i + 1, o1, n1);
-                    float4 t2 = step(i + 2, o2, n2);
+                    // The newer sample of a step is the older one of the next step.
+                    const float4 n3 = float4::lowHalves(
+                        float4::interleaveLow(float4::load1(read0 + i + 4), float4::load1(read1 + i + 4)),
+                        float4::interleaveLow(float4::load1(read2 + i + 4), float4::load1(read3 + i + 4)));
+                    float4 t0 = step(i, o0, o1);
+                    float4 t1 = step(i + 1, o1, o2);
+                    float4 t2 = step(i + 2, o2, o3);
                     float4 t3 = step(i + 3, o3, n3);
                     float4::transpose(t0, t1, t2, t3);
                     t0.store(write0 + i);
