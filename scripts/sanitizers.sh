@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests with clang's sanitizers and runs them (scripts/test.sh calls it):
 #   asan  build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer. Runs the engine, signal-chain,
-#         processor, soak and concurrency tests, and the fuzz targets from the committed seeds for a
+#         processor, golden-render, soak and concurrency tests (clang builds only the x86-64 baseline
+#         version of the hot loops, so the golden renders check that version here), and the fuzz targets from the committed seeds for a
 #         fixed number of inputs (20 000 saved states, 10 000 scripts of host actions).
 #   tsan  build-tsan/: ThreadSanitizer. Runs the tests in which another thread loads presets, moves
 #         cut frequencies and restores state while the audio thread processes.
@@ -54,8 +55,8 @@ asan() {
     configure "$build" "address;undefined"
     [ $configure_only -eq 0 ] || return 0
     cmake --build "$build" --parallel "$jobs" --target \
-        engine_tests dsp_tests plugin_tests soak_tests concurrency_tests fuzz_state fuzz_host_actions
-    for area in engine dsp plugin soak fuzz; do
+        engine_tests dsp_tests plugin_tests golden_tests soak_tests concurrency_tests fuzz_state fuzz_host_actions
+    for area in engine dsp plugin golden soak fuzz; do
         run_tests "$build" "$area"
     done
 }

@@ -9,7 +9,7 @@
 
 namespace fv3 {
 
-void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
+FV3_HOT_LOOP void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
 {
     std::int64_t i = 0;
 #if FV3_FLOAT4_SSE2

@@ -21,6 +21,20 @@
 #include <emmintrin.h>
 #endif
 
+// FV3_HOT_LOOP, put on the definition of a function (not on its declaration), compiles its loops twice,
+// for the x86-64 baseline and for AVX2, and the loader picks the one the processor can run. AVX2 brings
+// three-operand instructions and no FMA, so both versions round every lane exactly alike. GCC only:
+// clang 14 calls such a function wrongly from other translation units. FV3_NO_CLONES=1 keeps the
+// baseline version only.
+#ifndef FV3_NO_CLONES
+#define FV3_NO_CLONES 0
+#endif
+#if FV3_FLOAT4_SSE2 && defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && !FV3_NO_CLONES
+#define FV3_HOT_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define FV3_HOT_LOOP
+#endif
+
 namespace fv3 {
 
 struct float4

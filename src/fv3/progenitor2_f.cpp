@@ -160,7 +160,7 @@ void progenitor2_f::mute()
     }
 }
 
-void progenitor2_f::regenerateNoise() noexcept
+FV3_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
 {
     const std::int64_t length = noiselength;
     float* const table = noisetable.L;
@@ -219,7 +219,7 @@ void progenitor2_f::runInputChains(std::int64_t n) noexcept
     }
 }
 
-void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
     static_assert(inputStages % 2 == 0, "two stages per pass");
     const float g = inputL[0].getfeedback();
@@ -349,10 +349,14 @@ void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const mo
 
 void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
-    if (reverbType == reverbTypeCore) {
+    if (reverbType == reverbTypeCore)
         progenitor_f::processreplace(inL, inR, outL, outR, count);
-        return;
-    }
+    else
+        processPasses(inL, inR, outL, outR, count);
+}
+
+FV3_HOT_LOOP void progenitor2_f::processPasses(float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+{
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t n = std::min(count - done, blockSize);
 

@@ -51,6 +51,8 @@ protected:
     static constexpr int inputStages = 10;
     static constexpr int crossStages = 4;
 
+    /** processreplace of the modulated engine (not the core's): the work, in passes of blockSize samples. */
+    void processPasses(float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
     /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
     void fillNoise(std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
