@@ -5,22 +5,31 @@
 # warm-up) divided by its frames; see benchmarks/BenchSupport.h.
 #
 #     scripts/callgrind.sh [-B build-dir] [probe ...]      # build-dir defaults to build/
+#     scripts/callgrind.sh --baseline [probe ...]          # build-baseline/, without the AVX2 versions
+#
+# The hot loops have an AVX2 version that the loader picks when the processor has AVX2 (and valgrind
+# passes that on); --baseline measures the x86-64 baseline version that other processors run.
 #
 # Probes: early, late, engines (both engines, the early output feeding the late reverb), processor,
 # processor-warmth50. The benchmark executables are built (Release) first when needed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
+configure_flags=()
 if [ "${1:-}" = "-B" ]; then
     build=$(cd "$2" && pwd)
     shift 2
+elif [ "${1:-}" = "--baseline" ]; then
+    build="$root/build-baseline"
+    configure_flags=(-DAURALITH_AVX2_CLONES=OFF)
+    shift
 fi
 probes=("$@")
 [ ${#probes[@]} -gt 0 ] || probes=(early late engines processor processor-warmth50)
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed (apt-get install valgrind)" >&2; exit 1; }
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${configure_flags[@]}"
 fi
 cmake --build "$build" --parallel 2 --target auralith_bench auralith_processor_bench >/dev/null
 
