@@ -9,7 +9,10 @@
 # LV2 bundle in build/ (scripts/build.sh; AURALITH_BUILD_DIR names another configured build folder)
 # and the block host in <build>/bench-peers/.
 #
-#     scripts/bench-peers.sh [--quick]     # --quick: callgrind over the first 10 s only
+#     scripts/bench-peers.sh [--quick] [--ours]
+#         --quick: callgrind over the first 10 s only
+#         --ours:  only Auralith Reverb's rows (to compare builds, e.g. AURALITH_BUILD_DIR=build-baseline
+#                  for the x86-64 baseline version of the hot loops)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_src=${AURALITH_BENCH_DIR:-"$root/../shared/bench"}
@@ -19,7 +22,14 @@ block=256
 passes=5
 callgrind_input=in60
 
-[ "${1:-}" = "--quick" ] && callgrind_input=in10
+ours_only=0
+for arg in "$@"; do
+    case "$arg" in
+        --quick) callgrind_input=in10 ;;
+        --ours) ours_only=1 ;;
+        *) echo "unknown option: $arg (--quick, --ours)" >&2; exit 2 ;;
+    esac
+done
 
 packages=(calf-plugins guitarix-lv2 swh-lv2 mda-lv2 ardour-lv2-plugins x42-plugins
           valgrind sox liblilv-dev libsndfile1-dev lv2-dev pkg-config gcc)
@@ -61,6 +71,7 @@ plugins=(
     "ACE Reverb|ardour-lv2-plugins|urn:ardour:a-reverb|in60|"
     "MDA Ambience|mda-lv2|http://drobilla.net/plugins/mda/Ambience|in60|"
 )
+[ $ours_only -eq 0 ] || plugins=("${plugins[@]:0:2}")
 passthrough="http://gareus.org/oss/lv2/stereoroute"
 
 # instructions INPUT URI [params...]: instructions spent in the block host's processing loop.
