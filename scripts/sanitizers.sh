@@ -11,6 +11,8 @@
 #     scripts/sanitizers.sh [--configure-only] [asan] [tsan]      # both when none is named
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache keys on paths relative to the checkout, so another clone of the repository reuses its entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 jobs=$(nproc)
 
 # Every finding fails the program that made it; nothing is suppressed.
