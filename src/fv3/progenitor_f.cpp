@@ -293,14 +293,8 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
-    std::copy_n(tapOutL, n, combOutL);
-    std::copy_n(tapOutR, n, combOutR);
-    combL.forwardBlock(combOutL, n);
-    combR.forwardBlock(combOutR, n);
-    for (std::int64_t i = 0; i < n; ++i) {
-        tapOutL[i] = flush(tapOutL[i] + combMod[i] * combOutL[i]);
-        tapOutR[i] = flush(tapOutR[i] - combMod[i] * combOutR[i]);
-    }
+    combL.forwardMix<false>(tapOutL, combMod, n);
+    combR.forwardMix<true>(tapOutR, combMod, n);
 
     // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
     biquad_f* const lowpasses[4] = {&outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR};
@@ -311,14 +305,27 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
     // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
     wetL.processBlock(tapOutL, n);
     wetR.processBlock(tapOutR, n);
-    std::copy_n(dryInL, n, combOutL);
-    std::copy_n(dryInR, n, combOutR);
-    dryL.processBlock(combOutL, n);
-    dryR.processBlock(combOutR, n);
+    const float* dryOutL = dryInL;
+    const float* dryOutR = dryInR;
+    if (dryL.getsize() > 0 || dryR.getsize() > 0) {
+        std::copy_n(dryInL, n, combOutL);
+        std::copy_n(dryInR, n, combOutR);
+        dryL.processBlock(combOutL, n);
+        dryR.processBlock(combOutR, n);
+        dryOutL = combOutL;
+        dryOutR = combOutR;
+    }
     const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
-    for (std::int64_t i = 0; i < n; ++i) {
-        outL[i] = flush(dryLevel * combOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
-        outR[i] = flush(dryLevel * combOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
+    std::int64_t i = 0;
+    const float4 dry4(dryLevel), own4(ownWet), other4(otherWet);
+    for (; i + 4 <= n; i += 4) {
+        const float4 l = float4::load(tapOutL + i), r = float4::load(tapOutR + i);
+        (dry4 * float4::load(dryOutL + i) + own4 * l + other4 * r).flushed().store(outL + i);
+        (dry4 * float4::load(dryOutR + i) + own4 * r + other4 * l).flushed().store(outR + i);
+    }
+    for (; i < n; ++i) {
+        outL[i] = flush(dryLevel * dryOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
+        outR[i] = flush(dryLevel * dryOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
     }
     if (n > 0) {
         combL.setfeedback(combMod[n - 1]);
@@ -367,27 +374,32 @@ void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const
         }
 }
 
-void progenitor_f::cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept
+void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
-    if (n < 2) {
-        first.processBlock(x, n);
-        second.processBlock(x, n);
-        return;
+    firstorder_f damp = h.damp;
+    const float gain = bassgain, loop = loopgain;
+    const auto finish = [&](std::int64_t i, float bass) { x[i] = damp.process((bass * gain + fb[i]) * loop + in[i]); };
+    if (h.preBass == nullptr) {
+        biquad_f bass = h.bass;
+        for (std::int64_t i = 0; i < b; ++i) finish(i, bass.process(fb[i]));
+        h.bass = bass;
+    } else if (b < 2) {
+        for (std::int64_t i = 0; i < b; ++i) finish(i, h.bass.process(h.preBass->process(fb[i])));
+    } else {
+        // The pre-bass allpass and the bass filter side by side, the second one sample behind: lane 0
+        // takes fb[i], lane 1 the allpass's previous output (lanes 2 and 3 are not used).
+        const float start = h.preBass->process(fb[0]);
+        biquad_f* const filters[4] = {h.preBass, &h.bass, h.preBass, &h.bass};
+        lanes4<biquad_f> both(filters);
+        float4 y = float4::load1(&start); // lane 0: the allpass's latest output
+        for (std::int64_t i = 1; i < b; ++i) {
+            y = both.process(float4::interleaveLow(float4::load1(fb + i), y));
+            finish(i - 1, y.lane<1>());
+        }
+        both.store();
+        finish(b - 1, h.bass.process(y.lane0()));
     }
-    // Side by side, the second filter one sample behind: lane 0 takes x[i], lane 1 the first filter's
-    // previous output (lanes 2 and 3 are not used).
-    const float start = first.process(x[0]);
-    biquad_f* const filters[4] = {&first, &second, &first, &second};
-    lanes4<biquad_f> both(filters);
-    float4 y = float4::load1(&start); // lane 0: the first filter's latest output
-    for (std::int64_t i = 1; i < n; ++i) {
-        y = both.process(float4::interleaveLow(float4::load1(x + i), y));
-        alignas(16) float out[4];
-        y.store(out);
-        x[i - 1] = out[1];
-    }
-    both.store();
-    x[n - 1] = second.process(y.lane0());
+    h.damp = damp;
 }
 
 void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
@@ -441,13 +453,7 @@ void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f
 void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
                            std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
-    std::copy_n(fb, b, bassOut);
-    if (h.preBass != nullptr)
-        cascade(*h.preBass, h.bass, bassOut, b);
-    else
-        h.bass.processBlock(bassOut, b);
-    for (std::int64_t i = 0; i < b; ++i) x[i] = (bassOut[i] * bassgain + fb[i]) * loopgain + in[i];
-    h.damp.processBlock(x, b);
+    loopInput(h, fb, in, x, b);
 
     modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
     modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;

@@ -173,7 +173,7 @@ protected:
     float dryInL[blockSize] = {}, dryInR[blockSize] = {};   // the input, non-finite values silenced
     float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
-    float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // comb and dry delay outputs
+    float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // dry delay outputs
 
     modTrack tankPlus, tankMinus, dnestPlus, dnestMinus;
     float noJitter[blockSize] = {};
@@ -202,8 +202,8 @@ private:
     void modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
                        const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
 
-    /** x through `first`, then through `second`, in place. */
-    static void cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept;
+    /** The start of a half over b samples: x[i] = damp((bass(preBass(fb[i])) · bassgain + fb[i]) · loopgain + in[i]). */
+    void loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept;
 
     /** One half over b samples from pass position off: fb holds the feedback, in the half's input;
         the output (the input of its last delay) is left in x. */
@@ -220,7 +220,7 @@ private:
 
     // Work arrays of the tank.
     float halfL[blockSize] = {}, halfR[blockSize] = {};
-    float feedbackIn[blockSize] = {}, bassOut[blockSize] = {};
+    float feedbackIn[blockSize] = {};
     float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {};
     float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
