@@ -335,7 +335,9 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
 
 void progenitor_f::addTap(tapSource source, const std::int64_t* offset) noexcept
 {
-    if (tapCount < maxTaps) tapRequests[tapCount++] = {source, offset};
+    if (tapCount >= maxTaps) return;
+    tapsFrom[source].numbers[tapsFrom[source].count++] = static_cast<std::int8_t>(tapCount);
+    tapRequests[tapCount++] = {source, offset};
 }
 
 const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
@@ -350,28 +352,33 @@ const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, 
 void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
                              std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+    }
 }
 
 void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
                                     std::int64_t off, std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) {
-            const std::int64_t k = *tapRequests[t].offset;
-            line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
-        }
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        const std::int64_t k = *tapRequests[t].offset;
+        line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+    }
 }
 
 void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
                                    std::int64_t off, std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) {
-            const std::int64_t k = *tapRequests[t].offset;
-            ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
-        }
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        const std::int64_t k = *tapRequests[t].offset;
+        ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+    }
 }
 
 void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
@@ -450,8 +457,8 @@ void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f
     between.processBlock(pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
-                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
+void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                             std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
     loopInput(h, fb, in, x, b);
 
@@ -466,24 +473,202 @@ void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, 
         h.delay1.processBlock(x, b);
         h.mod2.processBlock(x, second, jitter + off, -h.sign, b);
     }
-    delayTaps(h.delay2Taps, h.delay2, x, off, b);
-    h.delay2.processBlock(x, b);
+}
 
+void progenitor_f::backTapsBefore(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept
+{
+    bufferTapsBefore(h.delay2Taps, h.delay2.view(), nullptr, off, b);
     bufferTapsBefore(h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
     bufferTapsBefore(h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
-    h.nest.processBlock(x, b, written1, written2);
-    bufferTapsAfter(h.nestInnerTaps, written1, nullptr, off, b);
-    bufferTapsAfter(h.nestOuterTaps, written2, nullptr, off, b);
-    delayTaps(h.delay3Taps, h.delay3, x, off, b);
-    h.delay3.processBlock(x, b);
-
+    bufferTapsBefore(h.delay3Taps, h.delay3.view(), nullptr, off, b);
     bufferTapsBefore(h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
     bufferTapsBefore(h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
     bufferTapsBefore(h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
-    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
-    bufferTapsAfter(h.dnest1Taps, written1, &h.dnest, off, b);
-    bufferTapsAfter(h.dnest2Taps, written2, nullptr, off, b);
-    bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
+}
+
+void progenitor_f::backRun(const tankHalf& h, float* x, std::int64_t at, std::int64_t off, std::int64_t b,
+                           std::int64_t n) noexcept
+{
+    if (!tapsFrom[h.delay2Taps].empty()) std::copy_n(x, b, delay2In + at);
+    h.delay2.processBlock(x, b);
+    h.nest.processBlock(x, b, nestInnerIn + at, nestOuterIn + at);
+    if (!tapsFrom[h.delay3Taps].empty()) std::copy_n(x, b, delay3In + at);
+    h.delay3.processBlock(x, b);
+    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off + at, b, dnest1In + at,
+                         dnest2In + at, dnest3In + at);
+}
+
+void progenitor_f::backTapsAfter(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept
+{
+    bufferTapsAfter(h.delay2Taps, delay2In, nullptr, off, b);
+    bufferTapsAfter(h.nestInnerTaps, nestInnerIn, nullptr, off, b);
+    bufferTapsAfter(h.nestOuterTaps, nestOuterIn, nullptr, off, b);
+    bufferTapsAfter(h.delay3Taps, delay3In, nullptr, off, b);
+    bufferTapsAfter(h.dnest1Taps, dnest1In, &h.dnest, off, b);
+    bufferTapsAfter(h.dnest2Taps, dnest2In, nullptr, off, b);
+    bufferTapsAfter(h.dnest3Taps, dnest3In, nullptr, off, b);
+}
+
+void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+{
+    backTapsBefore(h, off, b);
+    backRun(h, x, 0, off, b, n);
+    backTapsAfter(h, off, b);
+}
+
+bool progenitor_f::frontsPair(const tankHalf& left, const tankHalf& right) const noexcept
+{
+    const float depth = left.mod1.getdepth();
+    return left.preBass != nullptr && right.preBass != nullptr && left.delay1.getsize() >= 1 &&
+           right.delay1.getsize() >= 1 && left.mod1.plainReads() && left.mod2.plainReads() &&
+           right.mod1.plainReads() && right.mod2.plainReads() && left.mod2.getdepth() == depth &&
+           right.mod1.getdepth() == depth && right.mod2.getdepth() == depth;
+}
+
+namespace {
+/** Lanes 0 and 1 from *a and *b. */
+inline float4 pairOf(const float* a, const float* b) noexcept
+{
+    return float4::interleaveLow(float4::load1(a), float4::load1(b));
+}
+} // namespace
+
+void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t l0,
+                             std::int64_t r0, std::int64_t m, std::int64_t n, const float* jitter, float* rightOut) noexcept
+{
+    // The fronts of both halves side by side, the left half at sample l0 + j and the right one at r0 + j
+    // of the chunk. Biquad lanes: pre-bass allpass left, right (sample j + 1), bass filter left, right
+    // (sample j). Allpass lanes: modL1, modL2, modR1, modR2; each second allpass takes its plain delay's
+    // output, from the delay's pending samples (stream[0, hist)) and then from the first allpass's
+    // outputs (stored from stream[hist] on).
+    const float* const fbL = halfR + l0;
+    const float* const fbR = feedbackIn + r0;
+    const float* const inL = tankInL + off + l0;
+    const float* const inR = tankInR + off + r0;
+    float* const outL = halfL + l0;
+    float* const outR = rightOut + r0;
+    const float depth = left.mod1.getdepth();
+    const modpoint* const plus = offsets(tankPlus, depth, 1.0f, n);
+    const modpoint* const minus = offsets(tankMinus, depth, -1.0f, n);
+    const modpoint* const pL1 = plus + off + l0;
+    const modpoint* const pL2 = minus + off + l0;
+    const modpoint* const pR1 = minus + off + r0;
+    const modpoint* const pR2 = plus + off + r0;
+    const float* const jL = jitter + off + l0;
+    const float* const jR = jitter + off + r0;
+
+    const std::int64_t histL = std::min(left.delay1.getsize(), m);
+    const std::int64_t histR = std::min(right.delay1.getsize(), m);
+    left.delay1.peek(streamL, histL);
+    right.delay1.peek(streamR, histR);
+
+    allpassm_f* const mods[4] = {&left.mod1, &left.mod2, &right.mod1, &right.mod2};
+    for (allpassm_f* e : mods) e->reserve(m);
+    const float* const read0 = mods[0]->readOrigin() - 1;
+    const float* const read1 = mods[1]->readOrigin() - 1;
+    const float* const read2 = mods[2]->readOrigin() - 1;
+    const float* const read3 = mods[3]->readOrigin() - 1;
+    float* const write0 = mods[0]->writeCursor();
+    float* const write1 = mods[1]->writeCursor();
+    float* const write2 = mods[2]->writeCursor();
+    float* const write3 = mods[3]->writeCursor();
+    const float4 g(mods[0]->getfeedback(), mods[1]->getfeedback(), mods[2]->getfeedback(), mods[3]->getfeedback());
+    const float4 signs(left.sign, -left.sign, right.sign, -right.sign);
+    const float4 decays(mods[0]->getdecay(), mods[1]->getdecay(), mods[2]->getdecay(), mods[3]->getdecay());
+    float4 state(mods[0]->interpolationState(), mods[1]->interpolationState(), mods[2]->interpolationState(),
+                 mods[3]->interpolationState());
+    float4 gNow(mods[0]->getfeedbacknow(), mods[1]->getfeedbacknow(), mods[2]->getfeedbacknow(),
+                mods[3]->getfeedbacknow());
+    float* const firstOutL = streamL + histL;
+    float* const firstOutR = streamR + histR;
+
+    const float preStart[2] = {left.preBass->process(fbL[0]), right.preBass->process(fbR[0])};
+    biquad_f* const biquads[4] = {left.preBass, right.preBass, &left.bass, &right.bass};
+    lanes4<biquad_f> filters(biquads);
+    firstorder_f* const damps[4] = {&left.damp, &right.damp, &left.damp, &right.damp};
+    lanes4<firstorder_f> damp(damps);
+    const float4 gain(bassgain), loop(loopgain);
+
+    // Sample j from the bass filters' outputs (lanes 0, 1) on.
+    const auto rest = [&](std::int64_t j, float4 bass) {
+        const float4 u = (bass * gain + pairOf(fbL + j, fbR + j)) * loop + pairOf(inL + j, inR + j);
+        const float4 in = float4::interleaveLow(damp.process(u), pairOf(streamL + j, streamR + j));
+        const float4 a = float4::interleaveLow(float4::load2(read0 + j - pL1[j].whole), float4::load2(read1 + j - pL2[j].whole));
+        const float4 b = float4::interleaveLow(float4::load2(read2 + j - pR1[j].whole), float4::load2(read3 + j - pR2[j].whole));
+        const float4 weights(pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
+        state = (float4::lowHalves(a, b) + weights * (float4::highHalves(a, b) - state)).flushed();
+        const float4 jit = pairOf(jL + j, jR + j);
+        gNow = g + signs * float4::interleaveLow(jit, jit);
+        const float4 t = state * gNow + in;
+        alignas(16) float written[4], out[4];
+        t.store(written);
+        write0[j] = written[0];
+        write1[j] = written[1];
+        write2[j] = written[2];
+        write3[j] = written[3];
+        (decays * state - t * gNow).store(out);
+        firstOutL[j] = out[0];
+        outL[j] = out[1];
+        firstOutR[j] = out[2];
+        outR[j] = out[3];
+    };
+
+    float4 y = float4::load2(preStart); // lanes 0, 1: the pre-bass allpasses' latest outputs
+    for (std::int64_t j = 0; j + 1 < m; ++j) {
+        y = filters.process(float4::lowHalves(pairOf(fbL + j + 1, fbR + j + 1), y));
+        rest(j, float4::highHalves(y, y));
+    }
+    filters.store();
+    alignas(16) float last[4];
+    y.store(last);
+    rest(m - 1, float4(left.bass.process(last[0]), right.bass.process(last[1]), 0.0f, 0.0f));
+    damp.store();
+
+    alignas(16) float s[4], gLast[4];
+    state.store(s);
+    gNow.store(gLast);
+    for (int c = 0; c < 4; ++c) {
+        mods[c]->interpolationState() = s[c];
+        mods[c]->setfeedbacknow(gLast[c]);
+        mods[c]->advance(m);
+    }
+    left.delay1.push(firstOutL, m); // the delays take the first allpasses' outputs (theirs were peeked)
+    right.delay1.push(firstOutR, m);
+}
+
+void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+                                  std::int64_t n, const float* jitter) noexcept
+{
+    // The left half's feedback halfR[j] is delayR4's output: its pending samples (halfR[0, hist)), then
+    // the right half's output from hist on. The right half runs `lag` samples ahead in stretches, its back
+    // part after each stretch, so that every feedback sample the left front reads is final; the left
+    // back part needs nothing from the right and runs once at the end.
+    const std::int64_t d = delayR4.getsize();
+    const std::int64_t hist = std::min(d, b);
+    delayR4.peek(halfR, hist);
+    float* const rightOut = halfR + hist;
+    const std::int64_t lag = std::max<std::int64_t>(0, pairStretch - d);
+    // The right half's taps once for the chunk: the buffers' older part now, the rest from what its
+    // stretches write.
+    backTapsBefore(right, off, b);
+    for (std::int64_t r0 = 0; r0 < b + lag; r0 += pairStretch) {
+        const std::int64_t rLen = std::max<std::int64_t>(0, std::min(r0 + pairStretch, b) - r0);
+        const std::int64_t l0 = std::max<std::int64_t>(0, r0 - lag);
+        const std::int64_t lLen = std::max<std::int64_t>(0, std::min(r0 + pairStretch - lag, b) - l0);
+        const std::int64_t m = std::min(rLen, lLen);
+        if (m > 0) frontPair(left, right, off, l0, r0, m, n, jitter, rightOut);
+        if (rLen > m)
+            frontHalf(right, feedbackIn + r0 + m, tankInR + off + r0 + m, rightOut + r0 + m, off + r0 + m, rLen - m, n, jitter);
+        if (lLen > m)
+            frontHalf(left, halfR + l0 + m, tankInL + off + l0 + m, halfL + l0 + m, off + l0 + m, lLen - m, n, jitter);
+        if (rLen > 0) backRun(right, rightOut + r0, r0, off, rLen, n);
+    }
+    backTapsAfter(right, off, b);
+    delayTaps(fromDelayR4, delayR4, rightOut, off, b);
+    delayR4.push(rightOut, b); // its outputs were peeked
+    backHalf(left, halfL, off, b, n);
+    delayTaps(fromDelayL4, delayL4, halfL, off, b);
+    delayL4.push(halfL, b); // its outputs were peeked into feedbackIn
 }
 
 void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
@@ -492,18 +677,25 @@ void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* p
                         fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3};
     const tankHalf right{dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
                          fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3};
-    // Each half feeds the other through its last delay. Running the right half first over a stretch no
-    // longer than delayL4 lets it read its whole feedback before the left half writes any; the right
-    // half's output then passes delayR4 and becomes the left half's feedback.
+    const bool paired = frontsPair(left, right);
+    // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right
+    // half reads its whole feedback before the left half writes any; the right half's output then passes
+    // delayR4 and becomes the left half's feedback.
     for (std::int64_t off = 0; off < n;) {
         const std::int64_t b = std::min(n - off, delayL4.getsize());
         delayL4.peek(feedbackIn, b);
-        runHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
-        delayTaps(fromDelayR4, delayR4, halfR, off, b);
-        delayR4.processBlock(halfR, b);
-        runHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
-        delayTaps(fromDelayL4, delayL4, halfL, off, b);
-        delayL4.processBlock(halfL, b);
+        if (paired) {
+            runChunkPaired(left, right, off, b, n, jitter);
+        } else {
+            frontHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
+            backHalf(right, halfR, off, b, n);
+            delayTaps(fromDelayR4, delayR4, halfR, off, b);
+            delayR4.processBlock(halfR, b);
+            frontHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
+            backHalf(left, halfL, off, b, n);
+            delayTaps(fromDelayL4, delayL4, halfL, off, b);
+            delayL4.processBlock(halfL, b);
+        }
         off += b;
     }
 }
