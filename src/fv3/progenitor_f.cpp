@@ -277,15 +277,36 @@ void progenitor_f::mute()
 
 void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
 {
-    lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
     lanes4<firstorder_f> smooth(smoothers);
-    for (std::int64_t i = 0; i < n; ++i) {
-        tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
-        combMod[i] = combMod[i] * comblfodepth;
+    if (!lfo_f::inStep(tankLfo, combLfo)) {
+        lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
+        for (std::int64_t i = 0; i < n; ++i) {
+            tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
+            combMod[i] = combMod[i] * comblfodepth;
+        }
+        mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
+        smooth.store();
+        return;
     }
-    mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
+    // Lane 0: (jitter · noise + tank LFO) · lfodepth; lane 1: comb LFO · comblfodepth (adding −0 leaves
+    // every value as it is).
+    const float4 depths(lfodepth, comblfodepth, lfodepth, comblfodepth);
+    const float4 identity(-0.0f);
+    const auto store = [this](std::int64_t i, float4 y) {
+        alignas(16) float v[4];
+        y.store(v);
+        tankMod[i] = v[0];
+        combMod[i] = v[1];
+    };
+    if (noise != nullptr)
+        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) {
+            const float jittered = jitter * noise[i];
+            store(i, smooth.process((s + float4::interleaveLow(float4::load1(&jittered), identity)) * depths));
+        });
+    else
+        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) { store(i, smooth.process(s * depths)); });
     smooth.store();
 }
 
