@@ -131,14 +131,14 @@ void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain
                          const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
     // Sixteen sums at a time in four vectors, tap by tap, each sum still adding its taps in table order.
-    const float* const recent = line.window();
+    const float* const first = line.end() - n; // the first input of the pass
     const std::size_t taps = gain.size();
     std::int64_t j = 0;
     for (; j + 16 <= n; j += 16) {
         float4 acc0, acc1, acc2, acc3;
         for (std::size_t k = 0; k < taps; ++k) {
             const float4 g(gain[k]);
-            const float* const from = recent + offset[k] + j;
+            const float* const from = first + j - offset[k];
             acc0 += g * float4::load(from);
             acc1 += g * float4::load(from + 4);
             acc2 += g * float4::load(from + 8);
@@ -151,7 +151,7 @@ void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain
     }
     for (; j < n; ++j) {
         float acc = 0.0f;
-        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * recent[offset[k] + j];
+        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * first[j - offset[k]];
         sums[j] = acc;
     }
 }
@@ -179,10 +179,8 @@ void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR
         // Tap sums, then the pre-delays.
         tapLineL.writeBlock(inputL, n);
         tapLineR.writeBlock(inputR, n);
-        sumTaps(tapLineL, gainL, tapOffsetL, n, sums);
-        for (std::int64_t i = 0; i < n; ++i) wetInL[i] = sums[n - 1 - i];
-        sumTaps(tapLineR, gainR, tapOffsetR, n, sums);
-        for (std::int64_t i = 0; i < n; ++i) wetInR[i] = sums[n - 1 - i];
+        sumTaps(tapLineL, gainL, tapOffsetL, n, wetInL);
+        sumTaps(tapLineR, gainR, tapOffsetR, n, wetInR);
         wetL.processBlock(wetInL, n);
         wetR.processBlock(wetInR, n);
 
