@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <type_traits>
 
 namespace fv3 {
 
@@ -130,25 +131,24 @@ void earlyref_f::loadReflection(const float* newDelayL, const float* newGainL, c
 void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain,
                          const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
-    // Sixteen sums at a time in four vectors, tap by tap, each sum still adding its taps in table order.
+    // Groups of sums in vectors, tap by tap, each sum still adding its taps in table order.
     const float* const first = line.end() - n; // the first input of the pass
     const std::size_t taps = gain.size();
     std::int64_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        float4 acc0, acc1, acc2, acc3;
-        for (std::size_t k = 0; k < taps; ++k) {
-            const float4 g(gain[k]);
-            const float* const from = first + j - offset[k];
-            acc0 += g * float4::load(from);
-            acc1 += g * float4::load(from + 4);
-            acc2 += g * float4::load(from + 8);
-            acc3 += g * float4::load(from + 12);
+    const auto group = [&](auto vectors) {
+        constexpr int count = decltype(vectors)::value;
+        for (; j + 4 * count <= n; j += 4 * count) {
+            float4 acc[count];
+            for (std::size_t k = 0; k < taps; ++k) {
+                const float4 g(gain[k]);
+                const float* const from = first + j - offset[k];
+                for (int v = 0; v < count; ++v) acc[v] += g * float4::load(from + 4 * v);
+            }
+            for (int v = 0; v < count; ++v) acc[v].store(sums + j + 4 * v);
         }
-        acc0.store(sums + j);
-        acc1.store(sums + j + 4);
-        acc2.store(sums + j + 8);
-        acc3.store(sums + j + 12);
-    }
+    };
+    group(std::integral_constant<int, 8>{});
+    group(std::integral_constant<int, 1>{});
     for (; j < n; ++j) {
         float acc = 0.0f;
         for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * first[j - offset[k]];
