@@ -51,9 +51,6 @@ public:
     /** Zeroes the samples and restarts at position 0. */
     void mute() noexcept { line.clear(); }
 
-    /** The storage, for taps. */
-    const ring& view() const noexcept { return line; }
-
     /** Delay length in samples (0: no storage). */
     std::int64_t getsize() const noexcept { return line.size; }
 

@@ -496,45 +496,38 @@ void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in
     }
 }
 
-void progenitor_f::backTapsBefore(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept
+void progenitor_f::delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept
 {
-    bufferTapsBefore(h.delay2Taps, h.delay2.view(), nullptr, off, b);
+    delayTaps(source, line, x, off, b);
+    line.processBlock(x, b);
+}
+
+void progenitor_f::nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
+{
     bufferTapsBefore(h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
     bufferTapsBefore(h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
-    bufferTapsBefore(h.delay3Taps, h.delay3.view(), nullptr, off, b);
+    h.nest.processBlock(x, b, written1, written2);
+    bufferTapsAfter(h.nestInnerTaps, written1, nullptr, off, b);
+    bufferTapsAfter(h.nestOuterTaps, written2, nullptr, off, b);
+}
+
+void progenitor_f::dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+{
     bufferTapsBefore(h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
     bufferTapsBefore(h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
     bufferTapsBefore(h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
-}
-
-void progenitor_f::backRun(const tankHalf& h, float* x, std::int64_t at, std::int64_t off, std::int64_t b,
-                           std::int64_t n) noexcept
-{
-    if (!tapsFrom[h.delay2Taps].empty()) std::copy_n(x, b, delay2In + at);
-    h.delay2.processBlock(x, b);
-    h.nest.processBlock(x, b, nestInnerIn + at, nestOuterIn + at);
-    if (!tapsFrom[h.delay3Taps].empty()) std::copy_n(x, b, delay3In + at);
-    h.delay3.processBlock(x, b);
-    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off + at, b, dnest1In + at,
-                         dnest2In + at, dnest3In + at);
-}
-
-void progenitor_f::backTapsAfter(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept
-{
-    bufferTapsAfter(h.delay2Taps, delay2In, nullptr, off, b);
-    bufferTapsAfter(h.nestInnerTaps, nestInnerIn, nullptr, off, b);
-    bufferTapsAfter(h.nestOuterTaps, nestOuterIn, nullptr, off, b);
-    bufferTapsAfter(h.delay3Taps, delay3In, nullptr, off, b);
-    bufferTapsAfter(h.dnest1Taps, dnest1In, &h.dnest, off, b);
-    bufferTapsAfter(h.dnest2Taps, dnest2In, nullptr, off, b);
-    bufferTapsAfter(h.dnest3Taps, dnest3In, nullptr, off, b);
+    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
+    bufferTapsAfter(h.dnest1Taps, written1, &h.dnest, off, b);
+    bufferTapsAfter(h.dnest2Taps, written2, nullptr, off, b);
+    bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
 }
 
 void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
-    backTapsBefore(h, off, b);
-    backRun(h, x, 0, off, b, n);
-    backTapsAfter(h, off, b);
+    delayWithTaps(h.delay2Taps, h.delay2, x, off, b);
+    nestWithTaps(h, x, off, b);
+    delayWithTaps(h.delay3Taps, h.delay3, x, off, b);
+    dnestWithTaps(h, x, off, b, n);
 }
 
 bool progenitor_f::frontsPair(const tankHalf& left, const tankHalf& right) const noexcept
@@ -554,29 +547,27 @@ inline float4 pairOf(const float* a, const float* b) noexcept
 }
 } // namespace
 
-void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t l0,
-                             std::int64_t r0, std::int64_t m, std::int64_t n, const float* jitter, float* rightOut) noexcept
+void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+                             std::int64_t n, const float* jitter, float* outR) noexcept
 {
-    // The fronts of both halves side by side, the left half at sample l0 + j and the right one at r0 + j
-    // of the chunk. Biquad lanes: pre-bass allpass left, right (sample j + 1), bass filter left, right
-    // (sample j). Allpass lanes: modL1, modL2, modR1, modR2; each second allpass takes its plain delay's
-    // output, from the delay's pending samples (stream[0, hist)) and then from the first allpass's
-    // outputs (stored from stream[hist] on).
-    const float* const fbL = halfR + l0;
-    const float* const fbR = feedbackIn + r0;
-    const float* const inL = tankInL + off + l0;
-    const float* const inR = tankInR + off + r0;
-    float* const outL = halfL + l0;
-    float* const outR = rightOut + r0;
+    // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
+    // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
+    // modR1, modR2; each second allpass takes its plain delay's output, from the delay's pending samples
+    // (stream[0, hist)) and then from the first allpass's outputs (stored from stream[hist] on).
+    const float* const fbL = halfR;
+    const float* const fbR = feedbackIn;
+    const float* const inL = tankInL + off;
+    const float* const inR = tankInR + off;
+    float* const outL = halfL;
     const float depth = left.mod1.getdepth();
-    const modpoint* const plus = offsets(tankPlus, depth, 1.0f, n);
-    const modpoint* const minus = offsets(tankMinus, depth, -1.0f, n);
-    const modpoint* const pL1 = plus + off + l0;
-    const modpoint* const pL2 = minus + off + l0;
-    const modpoint* const pR1 = minus + off + r0;
-    const modpoint* const pR2 = plus + off + r0;
-    const float* const jL = jitter + off + l0;
-    const float* const jR = jitter + off + r0;
+    const modpoint* const plus = offsets(tankPlus, depth, 1.0f, n) + off;
+    const modpoint* const minus = offsets(tankMinus, depth, -1.0f, n) + off;
+    const modpoint* const pL1 = plus;
+    const modpoint* const pL2 = minus;
+    const modpoint* const pR1 = minus;
+    const modpoint* const pR2 = plus;
+    const float* const jL = jitter + off;
+    const float* const jR = jitter + off;
 
     const std::int64_t histL = std::min(left.delay1.getsize(), m);
     const std::int64_t histR = std::min(right.delay1.getsize(), m);
@@ -660,33 +651,25 @@ void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::i
 void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
                                   std::int64_t n, const float* jitter) noexcept
 {
-    // The left half's feedback halfR[j] is delayR4's output: its pending samples (halfR[0, hist)), then
-    // the right half's output from hist on. The right half runs `lag` samples ahead in stretches, its back
-    // part after each stretch, so that every feedback sample the left front reads is final; the left
-    // back part needs nothing from the right and runs once at the end.
-    const std::int64_t d = delayR4.getsize();
-    const std::int64_t hist = std::min(d, b);
+    // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
+    // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
+    // delayR4's pending samples, then the right output from hist on). Both fronts then run side by side
+    // over the whole chunk, then the rest of each half.
+    const std::int64_t hist = std::min(delayR4.getsize(), b);
     delayR4.peek(halfR, hist);
     float* const rightOut = halfR + hist;
-    const std::int64_t lag = std::max<std::int64_t>(0, pairStretch - d);
-    // The right half's taps once for the chunk: the buffers' older part now, the rest from what its
-    // stretches write.
-    backTapsBefore(right, off, b);
-    for (std::int64_t r0 = 0; r0 < b + lag; r0 += pairStretch) {
-        const std::int64_t rLen = std::max<std::int64_t>(0, std::min(r0 + pairStretch, b) - r0);
-        const std::int64_t l0 = std::max<std::int64_t>(0, r0 - lag);
-        const std::int64_t lLen = std::max<std::int64_t>(0, std::min(r0 + pairStretch - lag, b) - l0);
-        const std::int64_t m = std::min(rLen, lLen);
-        if (m > 0) frontPair(left, right, off, l0, r0, m, n, jitter, rightOut);
-        if (rLen > m)
-            frontHalf(right, feedbackIn + r0 + m, tankInR + off + r0 + m, rightOut + r0 + m, off + r0 + m, rLen - m, n, jitter);
-        if (lLen > m)
-            frontHalf(left, halfR + l0 + m, tankInL + off + l0 + m, halfL + l0 + m, off + l0 + m, lLen - m, n, jitter);
-        if (rLen > 0) backRun(right, rightOut + r0, r0, off, rLen, n);
-    }
-    backTapsAfter(right, off, b);
+    right.delay3.peek(rightOut, b);
+    dnestWithTaps(right, rightOut, off, b, n);
     delayTaps(fromDelayR4, delayR4, rightOut, off, b);
     delayR4.push(rightOut, b); // its outputs were peeked
+
+    frontPair(left, right, off, b, n, jitter, rightFront);
+
+    delayWithTaps(right.delay2Taps, right.delay2, rightFront, off, b);
+    nestWithTaps(right, rightFront, off, b);
+    delayTaps(right.delay3Taps, right.delay3, rightFront, off, b);
+    right.delay3.push(rightFront, b); // its outputs were peeked and have passed the double-nested allpass
+
     backHalf(left, halfL, off, b, n);
     delayTaps(fromDelayL4, delayL4, halfL, off, b);
     delayL4.push(halfL, b); // its outputs were peeked into feedbackIn
@@ -703,7 +686,8 @@ void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* p
     // half reads its whole feedback before the left half writes any; the right half's output then passes
     // delayR4 and becomes the left half's feedback.
     for (std::int64_t off = 0; off < n;) {
-        const std::int64_t b = std::min(n - off, delayL4.getsize());
+        std::int64_t b = std::min(n - off, delayL4.getsize());
+        if (paired) b = std::min(b, delayR3.getsize());
         delayL4.peek(feedbackIn, b);
         if (paired) {
             runChunkPaired(left, right, off, b, n, jitter);

@@ -212,22 +212,20 @@ private:
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
         allpass, delay3 and the double-nested allpass, with their taps (the input of the last delay). */
     void backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
-    /** The taps of a half's back part that read its buffers as they are before a chunk of b samples from
-        pass position off. */
-    void backTapsBefore(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept;
-    /** The back part over b samples at chunk position at (pass position off + at), in place in x, keeping
-        what it writes for backTapsAfter(). */
-    void backRun(const tankHalf& h, float* x, std::int64_t at, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
-    /** The rest of those taps, from what the chunk wrote. */
-    void backTapsAfter(const tankHalf& h, std::int64_t off, std::int64_t b) noexcept;
+    /** A plain delay over b samples from pass position off, in place in x, with its taps. */
+    void delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept;
+    /** A half's nested allpass over b samples from pass position off, in place in x, with its taps. */
+    void nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
+    /** A half's double-nested allpass over b samples from pass position off, in place in x, with its taps. */
+    void dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** True when frontPair() can run the two fronts side by side. */
     bool frontsPair(const tankHalf& left, const tankHalf& right) const noexcept;
-    /** Both fronts over m samples, the left one from chunk position l0 (feedback halfR, output halfL), the
-        right one from r0 (feedback feedbackIn, output rightOut); off is the chunk's pass position. */
-    void frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t l0, std::int64_t r0,
-                   std::int64_t m, std::int64_t n, const float* jitter, float* rightOut) noexcept;
-    /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4), the
-        fronts side by side. */
+    /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
+        the right one from feedbackIn into outR. */
+    void frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
+                   const float* jitter, float* outR) noexcept;
+    /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
+        the fronts side by side. */
     void runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
                         const float* jitter) noexcept;
     /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */
@@ -239,26 +237,21 @@ private:
     void bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
                          std::int64_t b) noexcept;
 
-    /** Samples of a stretch when the fronts run side by side. */
-    static constexpr std::int64_t pairStretch = 64;
-
     /** The taps registered for one buffer, by number. */
     struct tapList
     {
         std::int8_t numbers[maxTaps] = {};
         int count = 0;
-        bool empty() const noexcept { return count == 0; }
     };
     tapList tapsFrom[fromDnestR3 + 1];
 
     // Work arrays of the tank.
     float halfL[blockSize] = {};
     float halfR[2 * blockSize] = {};                              // delayR4's pending samples, then the right output
+    float rightFront[blockSize] = {};                             // the right front's output
     float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
     float feedbackIn[blockSize] = {};
-    // What the back part of a half writes over a chunk (for the taps): delay inputs and buffer writes.
-    float delay2In[blockSize] = {}, delay3In[blockSize] = {}, nestInnerIn[blockSize] = {}, nestOuterIn[blockSize] = {};
-    float dnest1In[blockSize] = {}, dnest2In[blockSize] = {}, dnest3In[blockSize] = {};
+    float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {}; // element writes, for taps
     float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
     void applyDiffusion();

@@ -216,8 +216,8 @@ TEST(Engines, ChunkSizeDoesNotChangeTheOutput)
 
 TEST(LateReverb, ChunkSizeDoesNotChangeTheOutputAtAnyRoomSize)
 {
-    // The tank runs its halves in stretches whose lengths follow the last delays (delayR4 shorter or
-    // longer than a stretch, delayL4 shorter than a block at the smallest room sizes).
+    // The tank runs in chunks no longer than delayL4 and delayR3 (both shorter than a block at the
+    // smallest room sizes), and delayR4 may be shorter or longer than a chunk.
     struct Case
     {
         float rate, roomSize;
