@@ -161,19 +161,33 @@ void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR
     if (count <= 0) return;
     for (std::int64_t done = 0; done < count; done += passSize) {
         const std::int64_t n = std::min(count - done, passSize);
-        for (std::int64_t i = 0; i < n; ++i) {
-            inputL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
-            inputR[i] = flush(inR[done + i]);
+        // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
+        // unless a negative initial delay is set).
+        const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
+        const float4 dry4(dryr);
+        std::int64_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const float4 l = float4::load(inL + done + i).flushed(), r = float4::load(inR + done + i).flushed();
+            l.store(inputL + i);
+            r.store(inputR + i);
+            (dry4 * l).store(dryOutL + i);
+            (dry4 * r).store(dryOutR + i);
         }
-
-        // Dry paths: dryr · the dry delays (pass-throughs unless a negative initial delay is set).
-        std::copy_n(inputL, n, dryOutL);
-        std::copy_n(inputR, n, dryOutR);
-        dryL.processBlock(dryOutL, n);
-        dryR.processBlock(dryOutR, n);
-        for (std::int64_t i = 0; i < n; ++i) {
-            dryOutL[i] = dryr * dryOutL[i];
-            dryOutR[i] = dryr * dryOutR[i];
+        for (; i < n; ++i) {
+            inputL[i] = flush(inL[done + i]);
+            inputR[i] = flush(inR[done + i]);
+            dryOutL[i] = dryr * inputL[i];
+            dryOutR[i] = dryr * inputR[i];
+        }
+        if (dryDelayed) {
+            std::copy_n(inputL, n, dryOutL);
+            std::copy_n(inputR, n, dryOutR);
+            dryL.processBlock(dryOutL, n);
+            dryR.processBlock(dryOutR, n);
+            for (std::int64_t k = 0; k < n; ++k) {
+                dryOutL[k] = dryr * dryOutL[k];
+                dryOutR[k] = dryr * dryOutR[k];
+            }
         }
 
         // Tap sums, then the pre-delays.
@@ -185,13 +199,22 @@ void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR
         wetR.processBlock(wetInR, n);
 
         // Each side's cross-feed: the other side's input and reflections, delayed.
-        for (std::int64_t i = 0; i < n; ++i) {
-            crossInL[i] = inputR[i] + wetInR[i];
-            crossInR[i] = inputL[i] + wetInL[i];
+        for (std::int64_t k = 0; k < n; ++k) {
+            crossInL[k] = inputR[k] + wetInR[k];
+            crossInR[k] = inputL[k] + wetInL[k];
         }
         crossDelayL.processBlock(crossInL, n);
         crossDelayR.processBlock(crossInR, n);
-        for (std::int64_t i = 0; i < n; ++i) {
+        const float4 own4(wet1);
+        for (i = 0; i + 4 <= n; i += 4) {
+            const float4 cl = float4::load(crossInL + i), cr = float4::load(crossInR + i);
+            float4::interleaveLow(cl, cr).store(crossPairs + 2 * i);
+            float4::interleaveHigh(cl, cr).store(crossPairs + 2 * i + 4);
+            const float4 wl = own4 * float4::load(wetInL + i), wr = own4 * float4::load(wetInR + i);
+            float4::interleaveLow(wl, wr).store(ownWetPairs + 2 * i);
+            float4::interleaveHigh(wl, wr).store(ownWetPairs + 2 * i + 4);
+        }
+        for (; i < n; ++i) {
             crossPairs[2 * i] = crossInL[i];
             crossPairs[2 * i + 1] = crossInR[i];
             ownWetPairs[2 * i] = wet1 * wetInL[i];
