@@ -12,7 +12,7 @@ delayline_f::~delayline_f() = default;
 
 void delayline_f::mute()
 {
-    if (size > 0) std::fill_n(buffer.get(), size + slack, 0.0f);
+    if (size > 0) std::fill(cursor - size, cursor, 0.0f); // the history: everything later reads
 }
 
 std::int64_t delayline_f::p_(float ms)

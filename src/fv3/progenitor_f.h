@@ -247,7 +247,7 @@ private:
 
     // Work arrays of the tank.
     float halfL[blockSize] = {};
-    float halfR[2 * blockSize] = {};                              // delayR4's pending samples, then the right output
+    float halfR[2 * blockSize] = {}; // the left feedback (paired fronts: delayR4's pending samples, then the right output)
     float rightFront[blockSize] = {};                             // the right front's output
     float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
     float feedbackIn[blockSize] = {};
