@@ -1,5 +1,7 @@
 #include "fv3/allpass2_f.h"
 
+#include "fv3/float4.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -14,7 +16,26 @@ void allpass2_f::processBlock(float* x, std::int64_t count, float* innerWritten,
         const std::int64_t run = std::min({count - done, inner.size - inner.index, outer.size - outer.index});
         float* const in = inner.buffer.get() + inner.index - done;
         float* const out = outer.buffer.get() + outer.index - done;
-        for (std::int64_t i = done; i < done + run; ++i) {
+        std::int64_t i = done;
+        {
+            // Four samples at a time: each sample reads and then writes its own positions, which are
+            // distinct within a run, so the group's reads meet none of its writes.
+            const float4 gi4(gi), go4(go), di4(di), do4(dO);
+            for (; i + 4 <= done + run; i += 4) {
+                const float4 b2 = float4::load(out + i);
+                const float4 t = float4::load(x + i) + go4 * b2;
+                const float4 y = (b2 * do4 - go4 * t).flushed();
+                const float4 b1 = float4::load(in + i);
+                const float4 u = t + gi4 * b1;
+                const float4 v = (b1 * di4 - gi4 * u).flushed();
+                v.store(out + i);
+                u.store(in + i);
+                u.store(innerWritten + i);
+                v.store(outerWritten + i);
+                y.store(x + i);
+            }
+        }
+        for (; i < done + run; ++i) {
             const float b2 = out[i];
             const float t = x[i] + go * b2;
             const float y = flush(b2 * dO - go * t);

@@ -1,6 +1,7 @@
 // Damped comb filter; the late reverb also uses its buffer as a feed-forward delay.
 #pragma once
 
+#include "fv3/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3 {
@@ -33,6 +34,11 @@ public:
     /** processForward() over count samples in place. Requires storage. */
     void forwardBlock(float* x, std::int64_t count) noexcept { line.delayBlock(x, count); }
 
+    /** Feed-forward use with a per-sample gain: y[i] = y[i] + gain[i] · processForward(y[i]) (Subtract:
+        minus), flushed, over count samples in place. Requires storage. */
+    template <bool Subtract>
+    void forwardMix(float* y, const float* gain, std::int64_t count) noexcept;
+
     /** Resizes to n samples; the pending content leaves through the comb (flushed). Sizes below 1 are ignored. */
     void setsize(std::int64_t n);
 
@@ -61,5 +67,30 @@ private:
     float stateWeight = 0.0f;
     float inputWeight = 0.0f;
 };
+
+template <bool Subtract>
+void comb_f::forwardMix(float* y, const float* gain, std::int64_t count) noexcept
+{
+    // Each sample reads its slot before writing it and the positions of a run are distinct, so four
+    // samples at a time read nothing the group writes.
+    line.walk(count, [y, gain](float* slot, std::int64_t done, std::int64_t length) {
+        float* const x = y + done;
+        const float* const g = gain + done;
+        std::int64_t i = 0;
+        for (; i + 4 <= length; i += 4) {
+            const float4 e = float4::load(slot + i);
+            const float4 in = float4::load(x + i);
+            in.store(slot + i);
+            const float4 p = float4::load(g + i) * e;
+            (Subtract ? in - p : in + p).flushed().store(x + i);
+        }
+        for (; i < length; ++i) {
+            const float e = slot[i];
+            const float in = x[i];
+            slot[i] = in;
+            x[i] = flush(Subtract ? in - g[i] * e : in + g[i] * e);
+        }
+    });
+}
 
 } // namespace fv3

@@ -11,6 +11,18 @@ void delay_f::processBlock(float* x, std::int64_t count) noexcept
     if (line.size > 0) line.delayBlock(x, count);
 }
 
+void delay_f::push(const float* x, std::int64_t count) noexcept
+{
+    if (line.size <= 0 || count <= 0) return;
+    if (count > line.size) {
+        // Only the last `size` inputs stay; the position moves on past the others.
+        line.index = (line.index + (count - line.size)) % line.size;
+        x += count - line.size;
+        count = line.size;
+    }
+    line.walk(count, [x](float* slot, std::int64_t at, std::int64_t length) { std::copy_n(x + at, length, slot); });
+}
+
 void delay_f::peek(float* out, std::int64_t count) const noexcept
 {
     const std::int64_t first = std::min(count, line.size - line.index);

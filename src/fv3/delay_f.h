@@ -32,6 +32,10 @@ public:
         ring::tapFromBlock(in, k, out, count);
     }
 
+    /** Stores count inputs as count calls of process() would, without producing the outputs (known from
+        peek()); a delay without storage ignores them. */
+    void push(const float* x, std::int64_t count) noexcept;
+
     /** The next count outputs (count ≤ size), without advancing. */
     void peek(float* out, std::int64_t count) const noexcept;
 

@@ -12,7 +12,7 @@ delayline_f::~delayline_f() = default;
 
 void delayline_f::mute()
 {
-    if (size > 0) std::fill_n(buffer.get(), size + slack, 0.0f);
+    if (size > 0) std::fill(cursor - size, cursor, 0.0f); // the history: everything later reads
 }
 
 std::int64_t delayline_f::p_(float ms)
@@ -37,11 +37,11 @@ void delayline_f::setsize(std::int64_t n)
     // The most recent inputs are read at tap 0, 1, …: a grown line reads the kept ones after n − kept
     // silent samples (as if they had been input after them), a shrunk one keeps the n most recent.
     const std::int64_t kept = std::min(size, n);
-    float* const window = fresh.get() + slack;
-    for (std::int64_t k = 0; k < kept; ++k) window[n - kept + k] = cursor[k];
+    float* const history = fresh.get(); // the new line's inputs, oldest first; tap d reads history[n − 1 − d]
+    for (std::int64_t k = 0; k < kept; ++k) history[kept - 1 - k] = cursor[-1 - k];
     buffer = std::move(fresh);
     size = n;
-    cursor = window;
+    cursor = history + n;
 }
 
 } // namespace fv3

@@ -21,9 +21,8 @@ public:
     virtual float process(float x)
     {
         reserve(1);
-        --cursor;
-        const float out = cursor[size]; // the input of size samples ago
-        *cursor = x;
+        const float out = cursor[-size]; // the input of size samples ago
+        *cursor++ = x;
         return out;
     }
     virtual void setPrimeMode(bool mode) { primeMode = mode; }
@@ -32,11 +31,11 @@ public:
     virtual std::int64_t p_(float ms);
 
     /** After process(): the input of d samples ago (0 ≤ d < size; d = 0 is the sample just written). */
-    float tap(std::int64_t d) const noexcept { return cursor[d]; }
+    float tap(std::int64_t d) const noexcept { return cursor[-1 - d]; }
 
-    /** The samples from the one just written back to older ones, contiguous: after writeBlock(x, n) with
-        n ≤ 1024 the first n + size values are the inputs of 0, 1, … samples ago. */
-    const float* window() const noexcept { return cursor; }
+    /** The inputs in the order written, contiguous up to the one just written: after writeBlock(x, n) with
+        n ≤ 16384, end()[−1 − d] is the input of d samples ago for d < n + size. */
+    const float* end() const noexcept { return cursor; }
 
     /** Writes count inputs as count calls of process() would (their outputs are not needed). Requires storage. */
     void writeBlock(const float* x, std::int64_t count) noexcept
@@ -44,8 +43,8 @@ public:
         for (std::int64_t done = 0; done < count;) {
             const std::int64_t n = std::min(count - done, slack);
             reserve(n);
-            for (std::int64_t i = 0; i < n; ++i) cursor[-1 - i] = x[done + i];
-            cursor -= n;
+            std::copy_n(x + done, n, cursor);
+            cursor += n;
             done += n;
         }
     }
@@ -55,18 +54,19 @@ public:
     std::int64_t getsize() const noexcept { return size; }
 
 private:
-    // The buffer is linear: the position moves down by one per input and the last `size` inputs lie
-    // from it upwards. When the start is reached they are moved back to the end, so nothing wraps.
+    // The buffer is linear: inputs are written at the position, which moves up by one per input, and the
+    // last `size` inputs lie just below it, oldest first. When the end is reached they are moved back to
+    // the start, so nothing wraps. This keeps the ring semantics of a line with a decrementing index.
 
-    /** Samples in front of the history, written before the history is moved back. */
-    static constexpr std::int64_t slack = 1024;
+    /** Samples beyond the history, written before the history is moved back. */
+    static constexpr std::int64_t slack = 16384;
 
     /** Makes room for n more inputs (n ≤ slack) without moving the history in between. */
     void reserve(std::int64_t n) noexcept
     {
-        if (cursor - n < buffer.get()) {
-            std::copy_backward(cursor, cursor + size, buffer.get() + slack + size);
-            cursor = buffer.get() + slack;
+        if (cursor + n > buffer.get() + size + slack) {
+            std::copy(cursor - size, cursor, buffer.get());
+            cursor = buffer.get() + size;
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <type_traits>
 
 namespace fv3 {
 
@@ -130,28 +131,27 @@ void earlyref_f::loadReflection(const float* newDelayL, const float* newGainL, c
 void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain,
                          const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
-    // Sixteen sums at a time in four vectors, tap by tap, each sum still adding its taps in table order.
-    const float* const recent = line.window();
+    // Groups of sums in vectors, tap by tap, each sum still adding its taps in table order.
+    const float* const first = line.end() - n; // the first input of the pass
     const std::size_t taps = gain.size();
     std::int64_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        float4 acc0, acc1, acc2, acc3;
-        for (std::size_t k = 0; k < taps; ++k) {
-            const float4 g(gain[k]);
-            const float* const from = recent + offset[k] + j;
-            acc0 += g * float4::load(from);
-            acc1 += g * float4::load(from + 4);
-            acc2 += g * float4::load(from + 8);
-            acc3 += g * float4::load(from + 12);
+    const auto group = [&](auto vectors) {
+        constexpr int count = decltype(vectors)::value;
+        for (; j + 4 * count <= n; j += 4 * count) {
+            float4 acc[count];
+            for (std::size_t k = 0; k < taps; ++k) {
+                const float4 g(gain[k]);
+                const float* const from = first + j - offset[k];
+                for (int v = 0; v < count; ++v) acc[v] += g * float4::load(from + 4 * v);
+            }
+            for (int v = 0; v < count; ++v) acc[v].store(sums + j + 4 * v);
         }
-        acc0.store(sums + j);
-        acc1.store(sums + j + 4);
-        acc2.store(sums + j + 8);
-        acc3.store(sums + j + 12);
-    }
+    };
+    group(std::integral_constant<int, 8>{});
+    group(std::integral_constant<int, 1>{});
     for (; j < n; ++j) {
         float acc = 0.0f;
-        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * recent[offset[k] + j];
+        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * first[j - offset[k]];
         sums[j] = acc;
     }
 }
@@ -161,39 +161,60 @@ void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR
     if (count <= 0) return;
     for (std::int64_t done = 0; done < count; done += passSize) {
         const std::int64_t n = std::min(count - done, passSize);
-        for (std::int64_t i = 0; i < n; ++i) {
-            inputL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
-            inputR[i] = flush(inR[done + i]);
+        // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
+        // unless a negative initial delay is set).
+        const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
+        const float4 dry4(dryr);
+        std::int64_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const float4 l = float4::load(inL + done + i).flushed(), r = float4::load(inR + done + i).flushed();
+            l.store(inputL + i);
+            r.store(inputR + i);
+            (dry4 * l).store(dryOutL + i);
+            (dry4 * r).store(dryOutR + i);
         }
-
-        // Dry paths: dryr · the dry delays (pass-throughs unless a negative initial delay is set).
-        std::copy_n(inputL, n, dryOutL);
-        std::copy_n(inputR, n, dryOutR);
-        dryL.processBlock(dryOutL, n);
-        dryR.processBlock(dryOutR, n);
-        for (std::int64_t i = 0; i < n; ++i) {
-            dryOutL[i] = dryr * dryOutL[i];
-            dryOutR[i] = dryr * dryOutR[i];
+        for (; i < n; ++i) {
+            inputL[i] = flush(inL[done + i]);
+            inputR[i] = flush(inR[done + i]);
+            dryOutL[i] = dryr * inputL[i];
+            dryOutR[i] = dryr * inputR[i];
+        }
+        if (dryDelayed) {
+            std::copy_n(inputL, n, dryOutL);
+            std::copy_n(inputR, n, dryOutR);
+            dryL.processBlock(dryOutL, n);
+            dryR.processBlock(dryOutR, n);
+            for (std::int64_t k = 0; k < n; ++k) {
+                dryOutL[k] = dryr * dryOutL[k];
+                dryOutR[k] = dryr * dryOutR[k];
+            }
         }
 
         // Tap sums, then the pre-delays.
         tapLineL.writeBlock(inputL, n);
         tapLineR.writeBlock(inputR, n);
-        sumTaps(tapLineL, gainL, tapOffsetL, n, sums);
-        for (std::int64_t i = 0; i < n; ++i) wetInL[i] = sums[n - 1 - i];
-        sumTaps(tapLineR, gainR, tapOffsetR, n, sums);
-        for (std::int64_t i = 0; i < n; ++i) wetInR[i] = sums[n - 1 - i];
+        sumTaps(tapLineL, gainL, tapOffsetL, n, wetInL);
+        sumTaps(tapLineR, gainR, tapOffsetR, n, wetInR);
         wetL.processBlock(wetInL, n);
         wetR.processBlock(wetInR, n);
 
         // Each side's cross-feed: the other side's input and reflections, delayed.
-        for (std::int64_t i = 0; i < n; ++i) {
-            crossInL[i] = inputR[i] + wetInR[i];
-            crossInR[i] = inputL[i] + wetInL[i];
+        for (std::int64_t k = 0; k < n; ++k) {
+            crossInL[k] = inputR[k] + wetInR[k];
+            crossInR[k] = inputL[k] + wetInL[k];
         }
         crossDelayL.processBlock(crossInL, n);
         crossDelayR.processBlock(crossInR, n);
-        for (std::int64_t i = 0; i < n; ++i) {
+        const float4 own4(wet1);
+        for (i = 0; i + 4 <= n; i += 4) {
+            const float4 cl = float4::load(crossInL + i), cr = float4::load(crossInR + i);
+            float4::interleaveLow(cl, cr).store(crossPairs + 2 * i);
+            float4::interleaveHigh(cl, cr).store(crossPairs + 2 * i + 4);
+            const float4 wl = own4 * float4::load(wetInL + i), wr = own4 * float4::load(wetInR + i);
+            float4::interleaveLow(wl, wr).store(ownWetPairs + 2 * i);
+            float4::interleaveHigh(wl, wr).store(ownWetPairs + 2 * i + 4);
+        }
+        for (; i < n; ++i) {
             crossPairs[2 * i] = crossInL[i];
             crossPairs[2 * i + 1] = crossInR[i];
             ownWetPairs[2 * i] = wet1 * wetInL[i];

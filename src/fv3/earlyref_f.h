@@ -37,8 +37,8 @@ protected:
     /** Samples per pass: the signals of a pass are formed stage by stage over it. */
     static constexpr std::int64_t passSize = 256;
 
-    /** sums[j] = the taps of one side added in table order for the input written j samples ago, for the
-        last n inputs written into the line. */
+    /** sums[j] = the taps of one side added in table order for the j-th of the last n inputs written into
+        the line (in the order written). */
     static void sumTaps(const delayline_f& line, const std::vector<float>& gain, const std::vector<std::int64_t>& offset,
                         std::int64_t n, float* sums) noexcept;
 
@@ -64,7 +64,6 @@ protected:
     float dryOutL[passSize] = {}, dryOutR[passSize] = {};   // dryr · the dry delays' output
     float wetInL[passSize] = {}, wetInR[passSize] = {};     // the tap sums after the pre-delays
     float crossInL[passSize] = {}, crossInR[passSize] = {}; // the cross delays' outputs
-    float sums[passSize] = {};
     float crossPairs[2 * passSize] = {}, ownWetPairs[2 * passSize] = {}; // left and right interleaved
     float lowPairs[2 * passSize] = {};                                 // the low-passes' outputs
 };

@@ -55,44 +55,17 @@ void lfo_f::generate(float* out, std::int64_t count) noexcept
 
 void lfo_f::generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
 {
-    if (a.counter != b.counter || a.period != b.period) {
+    if (!inStep(a, b)) {
         a.generate(outA, count);
         b.generate(outB, count);
         return;
     }
-    while (count > 0) {
-        const std::int64_t plain = std::min(count, std::max<std::int64_t>(0, a.period + 1 - a.counter));
-        // Lanes 0 and 1: a and b (lanes 2 and 3 repeat them).
-        float4 re(a.re, b.re, a.re, b.re), im(a.im, b.im, a.im, b.im);
-        const float4 cosW(a.cosW, b.cosW, a.cosW, b.cosW), sinW(a.sinW, b.sinW, a.sinW, b.sinW);
-        const float4 lo(-1.0f), hi(1.0f);
-        for (std::int64_t i = 0; i < plain; ++i) {
-            alignas(16) float s[4];
-            float4::min(float4::max(im, lo), hi).store(s);
-            outA[i] = s[0];
-            outB[i] = s[1];
-            const float4 re2 = (re * cosW - sinW * im).flushed();
-            im = (re * sinW + cosW * im).flushed();
-            re = re2;
-        }
-        alignas(16) float r[4], m[4];
-        re.store(r);
-        im.store(m);
-        a.re = r[0];
-        b.re = r[1];
-        a.im = m[0];
-        b.im = m[1];
-        a.counter += plain;
-        b.counter += plain;
-        outA += plain;
-        outB += plain;
-        count -= plain;
-        if (count > 0) {
-            *outA++ = a.step();
-            *outB++ = b.step();
-            --count;
-        }
-    }
+    generatePairTo(a, b, count, [outA, outB](std::int64_t i, float4 s) {
+        alignas(16) float v[4];
+        s.store(v);
+        outA[i] = v[0];
+        outB[i] = v[1];
+    });
 }
 
 } // namespace fv3

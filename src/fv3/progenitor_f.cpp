@@ -277,15 +277,36 @@ void progenitor_f::mute()
 
 void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
 {
-    lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
     lanes4<firstorder_f> smooth(smoothers);
-    for (std::int64_t i = 0; i < n; ++i) {
-        tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
-        combMod[i] = combMod[i] * comblfodepth;
+    if (!lfo_f::inStep(tankLfo, combLfo)) {
+        lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
+        for (std::int64_t i = 0; i < n; ++i) {
+            tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
+            combMod[i] = combMod[i] * comblfodepth;
+        }
+        mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
+        smooth.store();
+        return;
     }
-    mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
+    // Lane 0: (jitter · noise + tank LFO) · lfodepth; lane 1: comb LFO · comblfodepth (adding −0 leaves
+    // every value as it is).
+    const float4 depths(lfodepth, comblfodepth, lfodepth, comblfodepth);
+    const float4 identity(-0.0f);
+    const auto store = [this](std::int64_t i, float4 y) {
+        alignas(16) float v[4];
+        y.store(v);
+        tankMod[i] = v[0];
+        combMod[i] = v[1];
+    };
+    if (noise != nullptr)
+        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) {
+            const float jittered = jitter * noise[i];
+            store(i, smooth.process((s + float4::interleaveLow(float4::load1(&jittered), identity)) * depths));
+        });
+    else
+        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) { store(i, smooth.process(s * depths)); });
     smooth.store();
 }
 
@@ -293,14 +314,8 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
-    std::copy_n(tapOutL, n, combOutL);
-    std::copy_n(tapOutR, n, combOutR);
-    combL.forwardBlock(combOutL, n);
-    combR.forwardBlock(combOutR, n);
-    for (std::int64_t i = 0; i < n; ++i) {
-        tapOutL[i] = flush(tapOutL[i] + combMod[i] * combOutL[i]);
-        tapOutR[i] = flush(tapOutR[i] - combMod[i] * combOutR[i]);
-    }
+    combL.forwardMix<false>(tapOutL, combMod, n);
+    combR.forwardMix<true>(tapOutR, combMod, n);
 
     // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
     biquad_f* const lowpasses[4] = {&outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR};
@@ -311,14 +326,27 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
     // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
     wetL.processBlock(tapOutL, n);
     wetR.processBlock(tapOutR, n);
-    std::copy_n(dryInL, n, combOutL);
-    std::copy_n(dryInR, n, combOutR);
-    dryL.processBlock(combOutL, n);
-    dryR.processBlock(combOutR, n);
+    const float* dryOutL = dryInL;
+    const float* dryOutR = dryInR;
+    if (dryL.getsize() > 0 || dryR.getsize() > 0) {
+        std::copy_n(dryInL, n, combOutL);
+        std::copy_n(dryInR, n, combOutR);
+        dryL.processBlock(combOutL, n);
+        dryR.processBlock(combOutR, n);
+        dryOutL = combOutL;
+        dryOutR = combOutR;
+    }
     const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
-    for (std::int64_t i = 0; i < n; ++i) {
-        outL[i] = flush(dryLevel * combOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
-        outR[i] = flush(dryLevel * combOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
+    std::int64_t i = 0;
+    const float4 dry4(dryLevel), own4(ownWet), other4(otherWet);
+    for (; i + 4 <= n; i += 4) {
+        const float4 l = float4::load(tapOutL + i), r = float4::load(tapOutR + i);
+        (dry4 * float4::load(dryOutL + i) + own4 * l + other4 * r).flushed().store(outL + i);
+        (dry4 * float4::load(dryOutR + i) + own4 * r + other4 * l).flushed().store(outR + i);
+    }
+    for (; i < n; ++i) {
+        outL[i] = flush(dryLevel * dryOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
+        outR[i] = flush(dryLevel * dryOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
     }
     if (n > 0) {
         combL.setfeedback(combMod[n - 1]);
@@ -328,7 +356,9 @@ void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcep
 
 void progenitor_f::addTap(tapSource source, const std::int64_t* offset) noexcept
 {
-    if (tapCount < maxTaps) tapRequests[tapCount++] = {source, offset};
+    if (tapCount >= maxTaps) return;
+    tapsFrom[source].numbers[tapsFrom[source].count++] = static_cast<std::int8_t>(tapCount);
+    tapRequests[tapCount++] = {source, offset};
 }
 
 const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
@@ -343,51 +373,61 @@ const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, 
 void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
                              std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+    }
 }
 
 void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
                                     std::int64_t off, std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) {
-            const std::int64_t k = *tapRequests[t].offset;
-            line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
-        }
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        const std::int64_t k = *tapRequests[t].offset;
+        line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+    }
 }
 
 void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
                                    std::int64_t off, std::int64_t b) noexcept
 {
-    for (int t = 0; t < tapCount; ++t)
-        if (tapRequests[t].source == source) {
-            const std::int64_t k = *tapRequests[t].offset;
-            ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
-        }
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i) {
+        const int t = list.numbers[i];
+        const std::int64_t k = *tapRequests[t].offset;
+        ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+    }
 }
 
-void progenitor_f::cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept
+void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
-    if (n < 2) {
-        first.processBlock(x, n);
-        second.processBlock(x, n);
-        return;
+    firstorder_f damp = h.damp;
+    const float gain = bassgain, loop = loopgain;
+    const auto finish = [&](std::int64_t i, float bass) { x[i] = damp.process((bass * gain + fb[i]) * loop + in[i]); };
+    if (h.preBass == nullptr) {
+        biquad_f bass = h.bass;
+        for (std::int64_t i = 0; i < b; ++i) finish(i, bass.process(fb[i]));
+        h.bass = bass;
+    } else if (b < 2) {
+        for (std::int64_t i = 0; i < b; ++i) finish(i, h.bass.process(h.preBass->process(fb[i])));
+    } else {
+        // The pre-bass allpass and the bass filter side by side, the second one sample behind: lane 0
+        // takes fb[i], lane 1 the allpass's previous output (lanes 2 and 3 are not used).
+        const float start = h.preBass->process(fb[0]);
+        biquad_f* const filters[4] = {h.preBass, &h.bass, h.preBass, &h.bass};
+        lanes4<biquad_f> both(filters);
+        float4 y = float4::load1(&start); // lane 0: the allpass's latest output
+        for (std::int64_t i = 1; i < b; ++i) {
+            y = both.process(float4::interleaveLow(float4::load1(fb + i), y));
+            finish(i - 1, y.lane<1>());
+        }
+        both.store();
+        finish(b - 1, h.bass.process(y.lane0()));
     }
-    // Side by side, the second filter one sample behind: lane 0 takes x[i], lane 1 the first filter's
-    // previous output (lanes 2 and 3 are not used).
-    const float start = first.process(x[0]);
-    biquad_f* const filters[4] = {&first, &second, &first, &second};
-    lanes4<biquad_f> both(filters);
-    float4 y = float4::load1(&start); // lane 0: the first filter's latest output
-    for (std::int64_t i = 1; i < n; ++i) {
-        y = both.process(float4::interleaveLow(float4::load1(x + i), y));
-        alignas(16) float out[4];
-        y.store(out);
-        x[i - 1] = out[1];
-    }
-    both.store();
-    x[n - 1] = second.process(y.lane0());
+    h.damp = damp;
 }
 
 void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
@@ -438,16 +478,10 @@ void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f
     between.processBlock(pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
-                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
+void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                             std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
-    std::copy_n(fb, b, bassOut);
-    if (h.preBass != nullptr)
-        cascade(*h.preBass, h.bass, bassOut, b);
-    else
-        h.bass.processBlock(bassOut, b);
-    for (std::int64_t i = 0; i < b; ++i) x[i] = (bassOut[i] * bassgain + fb[i]) * loopgain + in[i];
-    h.damp.processBlock(x, b);
+    loopInput(h, fb, in, x, b);
 
     modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
     modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;
@@ -460,17 +494,25 @@ void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, 
         h.delay1.processBlock(x, b);
         h.mod2.processBlock(x, second, jitter + off, -h.sign, b);
     }
-    delayTaps(h.delay2Taps, h.delay2, x, off, b);
-    h.delay2.processBlock(x, b);
+}
 
+void progenitor_f::delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept
+{
+    delayTaps(source, line, x, off, b);
+    line.processBlock(x, b);
+}
+
+void progenitor_f::nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
+{
     bufferTapsBefore(h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
     bufferTapsBefore(h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
     h.nest.processBlock(x, b, written1, written2);
     bufferTapsAfter(h.nestInnerTaps, written1, nullptr, off, b);
     bufferTapsAfter(h.nestOuterTaps, written2, nullptr, off, b);
-    delayTaps(h.delay3Taps, h.delay3, x, off, b);
-    h.delay3.processBlock(x, b);
+}
 
+void progenitor_f::dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+{
     bufferTapsBefore(h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
     bufferTapsBefore(h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
     bufferTapsBefore(h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
@@ -480,24 +522,185 @@ void progenitor_f::runHalf(const tankHalf& h, const float* fb, const float* in, 
     bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
 }
 
+void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+{
+    delayWithTaps(h.delay2Taps, h.delay2, x, off, b);
+    nestWithTaps(h, x, off, b);
+    delayWithTaps(h.delay3Taps, h.delay3, x, off, b);
+    dnestWithTaps(h, x, off, b, n);
+}
+
+bool progenitor_f::frontsPair(const tankHalf& left, const tankHalf& right) const noexcept
+{
+    const float depth = left.mod1.getdepth();
+    return left.preBass != nullptr && right.preBass != nullptr && left.delay1.getsize() >= 1 &&
+           right.delay1.getsize() >= 1 && left.mod1.plainReads() && left.mod2.plainReads() &&
+           right.mod1.plainReads() && right.mod2.plainReads() && left.mod2.getdepth() == depth &&
+           right.mod1.getdepth() == depth && right.mod2.getdepth() == depth;
+}
+
+namespace {
+/** Lanes 0 and 1 from *a and *b. */
+inline float4 pairOf(const float* a, const float* b) noexcept
+{
+    return float4::interleaveLow(float4::load1(a), float4::load1(b));
+}
+} // namespace
+
+void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+                             std::int64_t n, const float* jitter, float* outR) noexcept
+{
+    // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
+    // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
+    // modR1, modR2; each second allpass takes its plain delay's output, from the delay's pending samples
+    // (stream[0, hist)) and then from the first allpass's outputs (stored from stream[hist] on).
+    const float* const fbL = halfR;
+    const float* const fbR = feedbackIn;
+    const float* const inL = tankInL + off;
+    const float* const inR = tankInR + off;
+    float* const outL = halfL;
+    const float depth = left.mod1.getdepth();
+    const modpoint* const plus = offsets(tankPlus, depth, 1.0f, n) + off;
+    const modpoint* const minus = offsets(tankMinus, depth, -1.0f, n) + off;
+    const modpoint* const pL1 = plus;
+    const modpoint* const pL2 = minus;
+    const modpoint* const pR1 = minus;
+    const modpoint* const pR2 = plus;
+    const float* const jL = jitter + off;
+    const float* const jR = jitter + off;
+
+    const std::int64_t histL = std::min(left.delay1.getsize(), m);
+    const std::int64_t histR = std::min(right.delay1.getsize(), m);
+    left.delay1.peek(streamL, histL);
+    right.delay1.peek(streamR, histR);
+
+    allpassm_f* const mods[4] = {&left.mod1, &left.mod2, &right.mod1, &right.mod2};
+    for (allpassm_f* e : mods) e->reserve(m);
+    const float* const read0 = mods[0]->readOrigin() - 1;
+    const float* const read1 = mods[1]->readOrigin() - 1;
+    const float* const read2 = mods[2]->readOrigin() - 1;
+    const float* const read3 = mods[3]->readOrigin() - 1;
+    float* const write0 = mods[0]->writeCursor();
+    float* const write1 = mods[1]->writeCursor();
+    float* const write2 = mods[2]->writeCursor();
+    float* const write3 = mods[3]->writeCursor();
+    const float4 g(mods[0]->getfeedback(), mods[1]->getfeedback(), mods[2]->getfeedback(), mods[3]->getfeedback());
+    const float4 signs(left.sign, -left.sign, right.sign, -right.sign);
+    const float4 decays(mods[0]->getdecay(), mods[1]->getdecay(), mods[2]->getdecay(), mods[3]->getdecay());
+    float4 state(mods[0]->interpolationState(), mods[1]->interpolationState(), mods[2]->interpolationState(),
+                 mods[3]->interpolationState());
+    float4 gNow(mods[0]->getfeedbacknow(), mods[1]->getfeedbacknow(), mods[2]->getfeedbacknow(),
+                mods[3]->getfeedbacknow());
+    float* const firstOutL = streamL + histL;
+    float* const firstOutR = streamR + histR;
+
+    const float preStart[2] = {left.preBass->process(fbL[0]), right.preBass->process(fbR[0])};
+    biquad_f* const biquads[4] = {left.preBass, right.preBass, &left.bass, &right.bass};
+    lanes4<biquad_f> filters(biquads);
+    firstorder_f* const damps[4] = {&left.damp, &right.damp, &left.damp, &right.damp};
+    lanes4<firstorder_f> damp(damps);
+    const float4 gain(bassgain), loop(loopgain);
+
+    // Sample j from the bass filters' outputs (lanes 0, 1) on.
+    const auto rest = [&](std::int64_t j, float4 bass) {
+        const float4 u = (bass * gain + pairOf(fbL + j, fbR + j)) * loop + pairOf(inL + j, inR + j);
+        const float4 in = float4::interleaveLow(damp.process(u), pairOf(streamL + j, streamR + j));
+        const float4 a = float4::interleaveLow(float4::load2(read0 + j - pL1[j].whole), float4::load2(read1 + j - pL2[j].whole));
+        const float4 b = float4::interleaveLow(float4::load2(read2 + j - pR1[j].whole), float4::load2(read3 + j - pR2[j].whole));
+        const float4 weights(pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
+        state = (float4::lowHalves(a, b) + weights * (float4::highHalves(a, b) - state)).flushed();
+        const float4 jit = pairOf(jL + j, jR + j);
+        gNow = g + signs * float4::interleaveLow(jit, jit);
+        const float4 t = state * gNow + in;
+        alignas(16) float written[4], out[4];
+        t.store(written);
+        write0[j] = written[0];
+        write1[j] = written[1];
+        write2[j] = written[2];
+        write3[j] = written[3];
+        (decays * state - t * gNow).store(out);
+        firstOutL[j] = out[0];
+        outL[j] = out[1];
+        firstOutR[j] = out[2];
+        outR[j] = out[3];
+    };
+
+    float4 y = float4::load2(preStart); // lanes 0, 1: the pre-bass allpasses' latest outputs
+    for (std::int64_t j = 0; j + 1 < m; ++j) {
+        y = filters.process(float4::lowHalves(pairOf(fbL + j + 1, fbR + j + 1), y));
+        rest(j, float4::highHalves(y, y));
+    }
+    filters.store();
+    alignas(16) float last[4];
+    y.store(last);
+    rest(m - 1, float4(left.bass.process(last[0]), right.bass.process(last[1]), 0.0f, 0.0f));
+    damp.store();
+
+    alignas(16) float s[4], gLast[4];
+    state.store(s);
+    gNow.store(gLast);
+    for (int c = 0; c < 4; ++c) {
+        mods[c]->interpolationState() = s[c];
+        mods[c]->setfeedbacknow(gLast[c]);
+        mods[c]->advance(m);
+    }
+    left.delay1.push(firstOutL, m); // the delays take the first allpasses' outputs (theirs were peeked)
+    right.delay1.push(firstOutR, m);
+}
+
+void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+                                  std::int64_t n, const float* jitter) noexcept
+{
+    // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
+    // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
+    // delayR4's pending samples, then the right output from hist on). Both fronts then run side by side
+    // over the whole chunk, then the rest of each half.
+    const std::int64_t hist = std::min(delayR4.getsize(), b);
+    delayR4.peek(halfR, hist);
+    float* const rightOut = halfR + hist;
+    right.delay3.peek(rightOut, b);
+    dnestWithTaps(right, rightOut, off, b, n);
+    delayTaps(fromDelayR4, delayR4, rightOut, off, b);
+    delayR4.push(rightOut, b); // its outputs were peeked
+
+    frontPair(left, right, off, b, n, jitter, rightFront);
+
+    delayWithTaps(right.delay2Taps, right.delay2, rightFront, off, b);
+    nestWithTaps(right, rightFront, off, b);
+    delayTaps(right.delay3Taps, right.delay3, rightFront, off, b);
+    right.delay3.push(rightFront, b); // its outputs were peeked and have passed the double-nested allpass
+
+    backHalf(left, halfL, off, b, n);
+    delayTaps(fromDelayL4, delayL4, halfL, off, b);
+    delayL4.push(halfL, b); // its outputs were peeked into feedbackIn
+}
+
 void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
     const tankHalf left{dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
                         fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3};
     const tankHalf right{dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
                          fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3};
-    // Each half feeds the other through its last delay. Running the right half first over a stretch no
-    // longer than delayL4 lets it read its whole feedback before the left half writes any; the right
-    // half's output then passes delayR4 and becomes the left half's feedback.
+    const bool paired = frontsPair(left, right);
+    // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right
+    // half reads its whole feedback before the left half writes any; the right half's output then passes
+    // delayR4 and becomes the left half's feedback.
     for (std::int64_t off = 0; off < n;) {
-        const std::int64_t b = std::min(n - off, delayL4.getsize());
+        std::int64_t b = std::min(n - off, delayL4.getsize());
+        if (paired) b = std::min(b, delayR3.getsize());
         delayL4.peek(feedbackIn, b);
-        runHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
-        delayTaps(fromDelayR4, delayR4, halfR, off, b);
-        delayR4.processBlock(halfR, b);
-        runHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
-        delayTaps(fromDelayL4, delayL4, halfL, off, b);
-        delayL4.processBlock(halfL, b);
+        if (paired) {
+            runChunkPaired(left, right, off, b, n, jitter);
+        } else {
+            frontHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
+            backHalf(right, halfR, off, b, n);
+            delayTaps(fromDelayR4, delayR4, halfR, off, b);
+            delayR4.processBlock(halfR, b);
+            frontHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
+            backHalf(left, halfL, off, b, n);
+            delayTaps(fromDelayL4, delayL4, halfL, off, b);
+            delayL4.processBlock(halfL, b);
+        }
         off += b;
     }
 }

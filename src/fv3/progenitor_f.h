@@ -173,7 +173,7 @@ protected:
     float dryInL[blockSize] = {}, dryInR[blockSize] = {};   // the input, non-finite values silenced
     float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
-    float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // comb and dry delay outputs
+    float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // dry delay outputs
 
     modTrack tankPlus, tankMinus, dnestPlus, dnestMinus;
     float noJitter[blockSize] = {};
@@ -202,13 +202,32 @@ private:
     void modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
                        const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
 
-    /** x through `first`, then through `second`, in place. */
-    static void cascade(biquad_f& first, biquad_f& second, float* x, std::int64_t n) noexcept;
+    /** The start of a half over b samples: x[i] = damp((bass(preBass(fb[i])) · bassgain + fb[i]) · loopgain + in[i]). */
+    void loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept;
 
-    /** One half over b samples from pass position off: fb holds the feedback, in the half's input;
-        the output (the input of its last delay) is left in x. */
-    void runHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
-                 std::int64_t n, const float* jitter) noexcept;
+    /** The front of one half (loop input, damping, the modulated allpasses and the delay between them)
+        over b samples from pass position off: fb holds the feedback, in the half's input; the result in x. */
+    void frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
+                   std::int64_t n, const float* jitter) noexcept;
+    /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
+        allpass, delay3 and the double-nested allpass, with their taps (the input of the last delay). */
+    void backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    /** A plain delay over b samples from pass position off, in place in x, with its taps. */
+    void delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept;
+    /** A half's nested allpass over b samples from pass position off, in place in x, with its taps. */
+    void nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
+    /** A half's double-nested allpass over b samples from pass position off, in place in x, with its taps. */
+    void dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    /** True when frontPair() can run the two fronts side by side. */
+    bool frontsPair(const tankHalf& left, const tankHalf& right) const noexcept;
+    /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
+        the right one from feedbackIn into outR. */
+    void frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
+                   const float* jitter, float* outR) noexcept;
+    /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
+        the fronts side by side. */
+    void runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
+                        const float* jitter) noexcept;
     /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */
     void delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off, std::int64_t b) noexcept;
     /** The older part of the taps of an element's buffer (before it runs). */
@@ -218,10 +237,21 @@ private:
     void bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
                          std::int64_t b) noexcept;
 
+    /** The taps registered for one buffer, by number. */
+    struct tapList
+    {
+        std::int8_t numbers[maxTaps] = {};
+        int count = 0;
+    };
+    tapList tapsFrom[fromDnestR3 + 1];
+
     // Work arrays of the tank.
-    float halfL[blockSize] = {}, halfR[blockSize] = {};
-    float feedbackIn[blockSize] = {}, bassOut[blockSize] = {};
-    float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {};
+    float halfL[blockSize] = {};
+    float halfR[2 * blockSize] = {}; // the left feedback (paired fronts: delayR4's pending samples, then the right output)
+    float rightFront[blockSize] = {};                             // the right front's output
+    float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
+    float feedbackIn[blockSize] = {};
+    float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {}; // element writes, for taps
     float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
     void applyDiffusion();

@@ -214,6 +214,32 @@ TEST(Engines, ChunkSizeDoesNotChangeTheOutput)
     EXPECT_EQ(render(c, in, 1024).right, render(d, in, 5).right);
 }
 
+TEST(LateReverb, ChunkSizeDoesNotChangeTheOutputAtAnyRoomSize)
+{
+    // The tank runs in chunks no longer than delayL4 and delayR3 (both shorter than a block at the
+    // smallest room sizes), and delayR4 may be shorter or longer than a chunk.
+    struct Case
+    {
+        float rate, roomSize;
+    };
+    const Case cases[] = {{48000.0f, 1.0f}, {192000.0f, 1.0f}, {22050.0f, 0.1f}, {48000.0f, 0.02f}, {96000.0f, 3.0f}};
+    const Stereo in = whiteNoise(6000, 0.5f);
+    for (const Case& c : cases) {
+        Stereo out[3];
+        const std::size_t chunks[3] = {1024, 37, 1};
+        for (int k = 0; k < 3; ++k) {
+            fv3::progenitor2_f late;
+            late.setSampleRate(c.rate);
+            late.setRSFactor(c.roomSize);
+            out[k] = render(late, in, chunks[k]);
+        }
+        for (int k = 1; k < 3; ++k) {
+            EXPECT_EQ(out[k].left, out[0].left) << c.rate << " " << c.roomSize << " " << chunks[k];
+            EXPECT_EQ(out[k].right, out[0].right) << c.rate << " " << c.roomSize << " " << chunks[k];
+        }
+    }
+}
+
 TEST(EarlyReflections, DryPathAndFirstTaps)
 {
     EarlyProbe e;

@@ -83,6 +83,52 @@ TEST(DelayF, BlockProcessingMatchesSampleProcessing)
     }
 }
 
+TEST(DelayF, PushStoresLikeProcess)
+{
+    // Blocks shorter and longer than the delay, starting from every kind of position.
+    for (std::int64_t size : {1, 2, 7, 300, 1000}) {
+        fv3::delay_f a, b;
+        a.setsize(size);
+        b.setsize(size);
+        float next = 1.0f;
+        for (std::int64_t count : {3, 700, 1, 1500, 5}) {
+            std::vector<float> block(static_cast<std::size_t>(count));
+            for (float& v : block) v = next++;
+            for (float x : block) a.process(x);
+            b.push(block.data(), count);
+            EXPECT_EQ(b.tap(1), a.tap(1)) << size << " " << count;
+            EXPECT_EQ(b.tap(size), a.tap(size)) << size << " " << count;
+        }
+        for (std::int64_t i = 0; i < size + 3; ++i) EXPECT_EQ(b.process(0.0f), a.process(0.0f)) << size;
+    }
+}
+
+TEST(CombF, ForwardMixAddsOrSubtractsTheGainedDelay)
+{
+    for (std::int64_t size : {1, 5, 300}) {
+        fv3::comb_f reference, mixed;
+        reference.setsize(size);
+        mixed.setsize(size);
+        std::vector<float> y(700), gain(700), expected(700);
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            y[i] = std::sin(0.1f * static_cast<float>(i)) + (i == 3 ? 1.0e30f : 0.0f);
+            gain[i] = 0.3f * std::cos(0.01f * static_cast<float>(i));
+        }
+        for (bool subtract : {false, true}) {
+            std::vector<float> block = y;
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                const float e = reference.processForward(y[i]);
+                expected[i] = fv3::flush(subtract ? y[i] - gain[i] * e : y[i] + gain[i] * e);
+            }
+            if (subtract)
+                mixed.forwardMix<true>(block.data(), gain.data(), static_cast<std::int64_t>(block.size()));
+            else
+                mixed.forwardMix<false>(block.data(), gain.data(), static_cast<std::int64_t>(block.size()));
+            EXPECT_EQ(block, expected) << size << " " << subtract;
+        }
+    }
+}
+
 TEST(Primitives, NonPositiveSizesLeaveElementsUntouched)
 {
     for (std::int64_t bad : {0, -5}) {
