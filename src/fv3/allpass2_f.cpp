@@ -8,7 +8,7 @@
 
 namespace fv3 {
 
-void allpass2_f::processBlock(float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+FV3_HOT_LOOP void allpass2_f::processBlock(float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
     for (std::int64_t done = 0; done < count;) {

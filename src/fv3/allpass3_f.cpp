@@ -8,7 +8,7 @@
 
 namespace fv3 {
 
-void allpass3_f::processBlock(float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+FV3_HOT_LOOP void allpass3_f::processBlock(float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
                               float* written3) noexcept
 {
     // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to

@@ -8,7 +8,7 @@
 
 namespace fv3 {
 
-void allpass_f::processBlock(float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void allpass_f::processBlock(float* x, std::int64_t count) noexcept
 {
     const float g = feedback;
     // With at least four samples of delay, four samples at a time read nothing they write.

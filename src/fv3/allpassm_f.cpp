@@ -50,7 +50,7 @@ FV3_HOT_LOOP void allpassm_f::modulateBlock(float depth, float sign, const float
     for (; i < n; ++i) out[i] = modulateDepth(depth, sign * m[i]);
 }
 
-void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
+FV3_HOT_LOOP void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {
     if (count > slack) {
         for (std::int64_t done = 0; done < count; done += slack)

@@ -1,4 +1,5 @@
 #include "fv3/delay_f.h"
+#include "fv3/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -6,12 +7,12 @@
 
 namespace fv3 {
 
-void delay_f::processBlock(float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void delay_f::processBlock(float* x, std::int64_t count) noexcept
 {
     if (line.size > 0) line.delayBlock(x, count);
 }
 
-void delay_f::push(const float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void delay_f::push(const float* x, std::int64_t count) noexcept
 {
     if (line.size <= 0 || count <= 0) return;
     if (count > line.size) {
@@ -23,7 +24,7 @@ void delay_f::push(const float* x, std::int64_t count) noexcept
     line.walk(count, [x](float* slot, std::int64_t at, std::int64_t length) { std::copy_n(x + at, length, slot); });
 }
 
-void delay_f::peek(float* out, std::int64_t count) const noexcept
+FV3_HOT_LOOP void delay_f::peek(float* out, std::int64_t count) const noexcept
 {
     const std::int64_t first = std::min(count, line.size - line.index);
     std::copy_n(line.buffer.get() + line.index, first, out);

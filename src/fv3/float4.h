@@ -243,7 +243,7 @@ struct float4
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>
-void mapStereo(const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
+FV3_HOT_LOOP void mapStereo(const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
 {
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4) {

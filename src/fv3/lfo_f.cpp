@@ -34,7 +34,7 @@ void lfo_f::renormalise() noexcept
     }
 }
 
-void lfo_f::generate(float* out, std::int64_t count) noexcept
+FV3_HOT_LOOP void lfo_f::generate(float* out, std::int64_t count) noexcept
 {
     while (count > 0) {
         // Steps whose counter does not exceed the period before the increment need no renormalisation.
@@ -53,7 +53,7 @@ void lfo_f::generate(float* out, std::int64_t count) noexcept
     }
 }
 
-void lfo_f::generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
+FV3_HOT_LOOP void lfo_f::generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
 {
     if (!inStep(a, b)) {
         a.generate(outA, count);

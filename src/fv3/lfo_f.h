@@ -57,7 +57,7 @@ private:
 };
 
 template <class Sink>
-void lfo_f::generatePairTo(lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
+FV3_HOT_LOOP void lfo_f::generatePairTo(lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
 {
     std::int64_t i = 0;
     while (i < count) {

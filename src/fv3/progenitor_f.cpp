@@ -1,4 +1,5 @@
 #include "fv3/progenitor_f.h"
+#include "fv3/float4.h"
 
 #include <cmath>
 #include <iterator>
@@ -275,7 +276,7 @@ void progenitor_f::mute()
     combR.mute();
 }
 
-void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
+FV3_HOT_LOOP void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
 {
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
@@ -310,7 +311,7 @@ void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitt
     smooth.store();
 }
 
-void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcept
+FV3_HOT_LOOP void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcept
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
@@ -370,7 +371,7 @@ const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, 
     return track.points;
 }
 
-void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
+FV3_HOT_LOOP void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
                              std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
@@ -380,7 +381,7 @@ void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float*
     }
 }
 
-void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
+FV3_HOT_LOOP void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
                                     std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
@@ -391,7 +392,7 @@ void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const al
     }
 }
 
-void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
+FV3_HOT_LOOP void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
                                    std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
@@ -402,7 +403,7 @@ void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const
     }
 }
 
-void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
+FV3_HOT_LOOP void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
     firstorder_f damp = h.damp;
     const float gain = bassgain, loop = loopgain;
@@ -430,7 +431,7 @@ void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in
     h.damp = damp;
 }
 
-void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+FV3_HOT_LOOP void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
                                  const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
 {
     // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
@@ -478,7 +479,7 @@ void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f
     between.processBlock(pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+FV3_HOT_LOOP void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
                              std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
     loopInput(h, fb, in, x, b);
@@ -522,7 +523,7 @@ void progenitor_f::dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, 
     bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
 }
 
-void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+FV3_HOT_LOOP void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
     delayWithTaps(h.delay2Taps, h.delay2, x, off, b);
     nestWithTaps(h, x, off, b);
@@ -547,7 +548,7 @@ inline float4 pairOf(const float* a, const float* b) noexcept
 }
 } // namespace
 
-void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+FV3_HOT_LOOP void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
                              std::int64_t n, const float* jitter, float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
@@ -648,7 +649,7 @@ void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::i
     right.delay1.push(firstOutR, m);
 }
 
-void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+FV3_HOT_LOOP void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
                                   std::int64_t n, const float* jitter) noexcept
 {
     // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
@@ -675,7 +676,7 @@ void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, s
     delayL4.push(halfL, b); // its outputs were peeked into feedbackIn
 }
 
-void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
+FV3_HOT_LOOP void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
     const tankHalf left{dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
                         fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3};

@@ -1,4 +1,5 @@
 #include "fv3/utils.h"
+#include "fv3/float4.h"
 
 #include <cmath>
 #include <cstddef>
@@ -38,7 +39,7 @@ std::unique_ptr<float[]> newSamples(std::int64_t n)
     return std::unique_ptr<float[]>(new float[static_cast<std::size_t>(n)]());
 }
 
-void ring::delayBlock(float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void ring::delayBlock(float* x, std::int64_t count) noexcept
 {
     // A delay at least as long as the stretch swaps it with the buffer; a shorter one outputs its whole
     // buffer and then the stretch's own start, and keeps the stretch's end.
