@@ -2,6 +2,7 @@
 
 #include "fv3/float4.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -53,6 +54,19 @@ inline float4 either (float4 a, float4 b) noexcept
 inline float4 allSet() noexcept
 {
     return float4::greater (float4 (1.0f), float4());
+}
+
+/** Non-finite lanes become +0; the others pass unchanged. */
+inline float4 finiteOrZero (float4 x) noexcept
+{
+#if FV3_FLOAT4_SSE2
+    return _mm_and_ps (x.v, _mm_cmple_ps (x.magnitude().v, _mm_set1_ps (3.40282347e+38f)));
+#else
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+        r.l[i] = std::isfinite (x.l[i]) ? x.l[i] : 0.0f;
+    return r;
+#endif
 }
 
 /** Lanes where x is finite, not −0 and of a magnitude below `bound` (a NaN never is). */
