@@ -68,6 +68,9 @@ float dbToGain (float dB) noexcept
     return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
 }
 
+/** The fixed wet trim as a linear gain. */
+const float wetTrim = dbToGain (wetTrimDb);
+
 /** The settings version after `version`: 1 .. 99998, wrapping to 1. */
 std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
 {
@@ -232,7 +235,7 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels != 2 || buffer.hasBeenCleared()
         || ! CutEQ<float, true>::processSteadyPair (inLoCutFilter, inHiCutFilter, buffer.getReadPointer (0),
                                                     buffer.getReadPointer (1), wetInput.getWritePointer (0),
-                                                    wetInput.getWritePointer (1), numSamples))
+                                                    wetInput.getWritePointer (1), numSamples, 1.0f))
     {
         wetInput.makeCopyOf (buffer, true);
         inLoCutFilter.processBlock (wetInput);
@@ -249,12 +252,14 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dsp.process (wetInput, wetOutput, numSamples);
 
-    wetOutput.applyGain (dbToGain (wetTrimDb));
-    if (numChannels != 2
+    // The output cuts, both at once while neither glides, take the wet trim on the way in (a gain
+    // other than 0 and 1, which applyGain multiplies by like this).
+    if (numChannels != 2 || wetOutput.hasBeenCleared()
         || ! CutEQ<float, true>::processSteadyPair (eqLoCutFilter, eqHiCutFilter, wetOutput.getReadPointer (0),
                                                     wetOutput.getReadPointer (1), wetOutput.getWritePointer (0),
-                                                    wetOutput.getWritePointer (1), numSamples))
+                                                    wetOutput.getWritePointer (1), numSamples, wetTrim))
     {
+        wetOutput.applyGain (wetTrim);
         eqLoCutFilter.processBlock (wetOutput);
         eqHiCutFilter.processBlock (wetOutput);
     }

@@ -209,9 +209,10 @@ public:
         }
     }
 
-    /** Filters the stereo signal (inL, inR) through `first` and then through `second` into (outL,
-        outR), which may be the input: the same result, bit for bit, as processStereo of `first` and
-        then of `second` on a copy of the input. Second-order banks of two or more channels only.
+    /** Filters the stereo signal (inL, inR) times `inputGain` through `first` and then through
+        `second` into (outL, outR), which may be the input: the same result, bit for bit, as
+        processStereo of `first` and then of `second` on a copy of the input multiplied by the gain.
+        Second-order banks of two or more channels only.
 
         Both filters run side by side in four lanes, the first on the left and right input in lanes
         0 and 1, the second one sample behind on the first's outputs in lanes 2 and 3, without the
@@ -221,7 +222,7 @@ public:
         every later output and state of that lane, so a piece whose final states are finite met no
         non-finite output. */
     static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
-                                float* outL, float* outR, int n) noexcept
+                                float* outL, float* outR, int n, float inputGain) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
         LaneSection<order> lanes;
@@ -251,8 +252,8 @@ public:
         for (int start = 0; start < n; start += cascadePiece)
         {
             const auto m = std::min (cascadePiece, n - start);
-            std::copy (inL + start, inL + start + m, copyL);
-            std::copy (inR + start, inR + start + m, copyR);
+            scaledCopy (inL + start, copyL, m, inputGain);
+            scaledCopy (inR + start, copyR, m, inputGain);
             float4 saved[order];
             std::copy (lanes.s, lanes.s + order, saved);
 
@@ -327,6 +328,16 @@ private:
     /** Largest |b1|, |b2| and sample magnitude of the identity test: their products stay finite. */
     static constexpr float maxIdentityCoefficient = 4.0f;
     static constexpr float maxIdentityInput = 1.0e37f;
+
+    static void scaledCopy (const float* in, float* out, int n, float gain) noexcept
+    {
+        const float4 g (gain);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            (float4::load (in + i) * g).store (out + i);
+        for (; i < n; ++i)
+            out[i] = in[i] * gain;
+    }
 
     /** The unguarded cascade over m >= 1 frames (see processCascade); the outputs may not be the inputs. */
     static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float* outL, float* outR,
