@@ -201,20 +201,22 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
     // The low-pass runs without the non-finite guard; a chunk that leaves a non-finite state met a
     // non-finite output (which makes every later state non-finite) and runs again, guarded, from
     // the saved state: the same result as the guarded steps throughout.
+    // The filters work on local copies: the compiler then keeps them in registers while storing samples.
     constexpr int stereoLanes = 0x3;
     const auto sendLevelBefore = earlySendSmoother;
-    const auto sendStateBefore = lateInputFilter.s[0];
+    auto sendFilter = lateInputFilter;
     makeSend (earlySendSmoother);
     fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                    [this] (float4 x) { return lateInputFilter.step (x); });
-    if ((lateInputFilter.s[0].finiteLanes() & stereoLanes) != stereoLanes)
+                    [&sendFilter] (float4 x) { return sendFilter.step (x); });
+    if ((sendFilter.s[0].finiteLanes() & stereoLanes) != stereoLanes)
     {
         auto sendLevel = sendLevelBefore;
-        lateInputFilter.s[0] = sendStateBefore;
+        sendFilter = lateInputFilter;
         makeSend (sendLevel);
         fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                        [this] (float4 x) { return lateInputFilter.guardedStep (x, stereoLanes); });
+                        [&sendFilter] (float4 x) { return sendFilter.guardedStep (x, stereoLanes); });
     }
+    lateInputFilter = sendFilter;
 
     // The modulation rate and the cross-mix move once per chunk.
     lateReverb.setlfofreq (modRateSmoother.next());
@@ -227,10 +229,11 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
     // The two damping bands of the late output. Lanes: high band left and right, low band left and
     // right, all from the same input.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
+    auto bandFilter = lateBands;
     auto bands = [&] (float4 x, bool guarded) noexcept
     {
         const auto input = float4::lowHalves (x, x);
-        const auto y = (guarded ? lateBands.guardedStep (input) : lateBands.step (input)) * bandGains;
+        const auto y = (guarded ? bandFilter.guardedStep (input) : bandFilter.step (input)) * bandGains;
         return y + float4::highHalves (y, y);
     };
 
@@ -246,7 +249,6 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
     {
         const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
         const float4 e4 (e), l4 (l);
-        const auto bandStateBefore = lateBands.s[0];
         auto* outL = wetOutput.getWritePointer (left, offset);
         auto* outR = wetOutput.getWritePointer (right, offset);
 
@@ -272,13 +274,17 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
             outR[i] = limitOne (earlyR[(size_t) i] * e + late[1] * l);
         }
 
-        if (lateBands.s[0].finiteLanes() == 0xf)
+        if (bandFilter.s[0].finiteLanes() == 0xf)
+        {
+            lateBands = bandFilter;
             return;
-        lateBands.s[0] = bandStateBefore;
+        }
+        bandFilter = lateBands;
     }
 
     // The result replaces the late output.
     fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
+    lateBands = bandFilter;
 
     auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept
     {

@@ -248,23 +248,34 @@ public:
         };
 
         load();
+        // Filtering in place, a piece's input is kept for a rerun in a scaled copy.
+        const auto inPlace = outL == inL || outL == inR || outR == inL || outR == inR;
         alignas (16) float copyL[cascadePiece], copyR[cascadePiece];
         for (int start = 0; start < n; start += cascadePiece)
         {
             const auto m = std::min (cascadePiece, n - start);
-            scaledCopy (inL + start, copyL, m, inputGain);
-            scaledCopy (inR + start, copyR, m, inputGain);
+            const float* pieceL = inL + start;
+            const float* pieceR = inR + start;
+            auto pieceGain = inputGain;
+            if (inPlace)
+            {
+                scaledCopy (pieceL, copyL, m, inputGain);
+                scaledCopy (pieceR, copyR, m, inputGain);
+                pieceL = copyL;
+                pieceR = copyR;
+                pieceGain = 1.0f; // exact: x × 1 is x
+            }
             float4 saved[order];
             std::copy (lanes.s, lanes.s + order, saved);
 
-            runCascade (lanes, copyL, copyR, outL + start, outR + start, m);
+            runCascade (lanes, pieceL, pieceR, pieceGain, outL + start, outR + start, m);
 
             if ((lanes.s[0].finiteLanes() & lanes.s[1].finiteLanes()) != 0xf)
             {
                 std::copy (saved, saved + order, lanes.s);
                 store();
-                std::copy (copyL, copyL + m, outL + start);
-                std::copy (copyR, copyR + m, outR + start);
+                scaledCopy (pieceL, outL + start, m, pieceGain);
+                scaledCopy (pieceR, outR + start, m, pieceGain);
                 first.processStereo (outL + start, outR + start, m);
                 second.processStereo (outL + start, outR + start, m);
                 load();
@@ -339,13 +350,16 @@ private:
             out[i] = in[i] * gain;
     }
 
-    /** The unguarded cascade over m >= 1 frames (see processCascade); the outputs may not be the inputs. */
-    static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float* outL, float* outR,
-                            int m) noexcept
+    /** The unguarded cascade over m >= 1 frames of the input times `gain` (see processCascade); the
+        outputs may not be the inputs. */
+    static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float gain, float* outL,
+                            float* outR, int m) noexcept
     {
+        const float4 g (gain);
+
         // The first filter's first sample alone: lanes 2 and 3 keep their states.
         const float4 secondState[order] = { lanes.s[0], lanes.s[1] };
-        auto y = lanes.step (float4 (inL[0], inR[0], 0.0f, 0.0f));
+        auto y = lanes.step (float4 (inL[0], inR[0], 0.0f, 0.0f) * g);
         for (int k = 0; k < order; ++k)
             lanes.s[k] = float4::lowHigh (lanes.s[k], secondState[k]);
 
@@ -354,7 +368,7 @@ private:
         int i = 1;
         for (; i + 4 <= m; i += 4)
         {
-            const auto l = float4::load (inL + i), r = float4::load (inR + i);
+            const auto l = float4::load (inL + i) * g, r = float4::load (inR + i) * g;
             const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
             const auto y0 = lanes.step (float4::lowHalves (low, y));
             const auto y1 = lanes.step (float4::highLow (low, y0));
@@ -367,7 +381,7 @@ private:
         }
         for (; i < m; ++i)
         {
-            y = lanes.step (float4::lowHalves (float4 (inL[i], inR[i], 0.0f, 0.0f), y));
+            y = lanes.step (float4::lowHalves (float4 (inL[i], inR[i], 0.0f, 0.0f) * g, y));
             alignas (16) float out[4];
             y.store (out);
             outL[i - 1] = out[2];
