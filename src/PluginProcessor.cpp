@@ -252,8 +252,8 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dsp.process (wetInput, wetOutput, numSamples);
 
-    // The output cuts, both at once while neither glides, take the wet trim on the way in (a gain
-    // other than 0 and 1, which applyGain multiplies by like this).
+    // The output cuts, both at once while neither glides, take the wet trim on the way in: for a
+    // gain other than 0 and 1 that is the same multiplication applyGain does.
     if (numChannels != 2 || wetOutput.hasBeenCleared()
         || ! CutEQ<float, true>::processSteadyPair (eqLoCutFilter, eqHiCutFilter, wetOutput.getReadPointer (0),
                                                     wetOutput.getReadPointer (1), wetOutput.getWritePointer (0),
