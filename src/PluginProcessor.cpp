@@ -68,6 +68,9 @@ float dbToGain (float dB) noexcept
     return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
 }
 
+/** The fixed wet trim as a linear gain. */
+const float wetTrim = dbToGain (wetTrimDb);
+
 /** The settings version after `version`: 1 .. 99998, wrapping to 1. */
 std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
 {
@@ -79,7 +82,28 @@ AuralithAudioProcessor::AuralithAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "PARAMS", createParameterLayout())
+      valueTreeState (*this, nullptr, "PARAMS", createParameterLayout()),
+      blockParameters { valueTreeState.getRawParameterValue (ID::inputGain),
+                        valueTreeState.getRawParameterValue (ID::preDelay),
+                        valueTreeState.getRawParameterValue (ID::decay),
+                        valueTreeState.getRawParameterValue (ID::roomSize),
+                        valueTreeState.getRawParameterValue (ID::width),
+                        valueTreeState.getRawParameterValue (ID::diffusion),
+                        valueTreeState.getRawParameterValue (ID::modRate),
+                        valueTreeState.getRawParameterValue (ID::modDepth),
+                        valueTreeState.getRawParameterValue (ID::dampingHiFreq),
+                        valueTreeState.getRawParameterValue (ID::dampingLoFreq),
+                        valueTreeState.getRawParameterValue (ID::dampingHiMult),
+                        valueTreeState.getRawParameterValue (ID::dampingLoMult),
+                        valueTreeState.getRawParameterValue (ID::earlySend),
+                        valueTreeState.getRawParameterValue (ID::earlyLvl),
+                        valueTreeState.getRawParameterValue (ID::lateLvl),
+                        valueTreeState.getRawParameterValue (ID::focusStrength),
+                        valueTreeState.getRawParameterValue (ID::focusRecovery),
+                        valueTreeState.getRawParameterValue (ID::colorAir),
+                        valueTreeState.getRawParameterValue (ID::colorWarmth),
+                        valueTreeState.getRawParameterValue (ID::mix),
+                        valueTreeState.getRawParameterValue (ID::outputGain) }
 {
     for (auto* id : { ID::verbAlgo, ID::pageNum, ID::inHiCut, ID::inLoCut, ID::eqHiCut, ID::eqLoCut })
         valueTreeState.addParameterListener (id, this);
@@ -159,24 +183,25 @@ void AuralithAudioProcessor::releaseResources() {}
 
 void AuralithAudioProcessor::readRoomSettings (RoomSettings& settings) const noexcept
 {
-    settings.preDelay = parameterValue (ID::preDelay);
-    settings.decay = parameterValue (ID::decay);
-    settings.roomSize = parameterValue (ID::roomSize) * percent;
-    settings.width = parameterValue (ID::width) * percent;
-    settings.diffusion = parameterValue (ID::diffusion) * diffusionScale;
-    settings.modRate = parameterValue (ID::modRate);
+    const auto& p = blockParameters;
+    settings.preDelay = valueOf (p.preDelay);
+    settings.decay = valueOf (p.decay);
+    settings.roomSize = valueOf (p.roomSize) * percent;
+    settings.width = valueOf (p.width) * percent;
+    settings.diffusion = valueOf (p.diffusion) * diffusionScale;
+    settings.modRate = valueOf (p.modRate);
 
     // The depth is bounded by (1 - diffusion) / rate.
     const auto depthLimit = (1.0f - settings.diffusion) / settings.modRate;
-    settings.modDepth = juce::jmax (0.0f, juce::jmin (parameterValue (ID::modDepth) * modDepthScale, depthLimit));
+    settings.modDepth = juce::jmax (0.0f, juce::jmin (valueOf (p.modDepth) * modDepthScale, depthLimit));
 
-    settings.dampingHiFreq = parameterValue (ID::dampingHiFreq);
-    settings.dampingLoFreq = parameterValue (ID::dampingLoFreq);
-    settings.dampingHiMult = parameterValue (ID::dampingHiMult);
-    settings.dampingLoMult = parameterValue (ID::dampingLoMult);
-    settings.earlySend = parameterValue (ID::earlySend);
-    settings.earlyLvl = parameterValue (ID::earlyLvl);
-    settings.lateLvl = parameterValue (ID::lateLvl);
+    settings.dampingHiFreq = valueOf (p.dampingHiFreq);
+    settings.dampingLoFreq = valueOf (p.dampingLoFreq);
+    settings.dampingHiMult = valueOf (p.dampingHiMult);
+    settings.dampingLoMult = valueOf (p.dampingLoMult);
+    settings.earlySend = valueOf (p.earlySend);
+    settings.earlyLvl = valueOf (p.earlyLvl);
+    settings.lateLvl = valueOf (p.lateLvl);
 }
 
 void AuralithAudioProcessor::applyPendingRequests() noexcept
@@ -201,14 +226,21 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (getTotalNumInputChannels() == 1 && numChannels > 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
-    buffer.applyGain (dbToGain (parameterValue (ID::inputGain)));
+    buffer.applyGain (dbToGain (valueOf (blockParameters.inputGain)));
 
     wetOutput.setSize (numChannels, numSamples, false, false, true);
     wetInput.setSize (numChannels, numSamples, false, false, true);
-    wetInput.makeCopyOf (buffer, true);
 
-    inLoCutFilter.processBlock (wetInput);
-    inHiCutFilter.processBlock (wetInput);
+    // The input cuts filter the dry block into the wet input; both at once while neither glides.
+    if (numChannels != 2 || buffer.hasBeenCleared()
+        || ! CutEQ<float, true>::processSteadyPair (inLoCutFilter, inHiCutFilter, buffer.getReadPointer (0),
+                                                    buffer.getReadPointer (1), wetInput.getWritePointer (0),
+                                                    wetInput.getWritePointer (1), numSamples, 1.0f))
+    {
+        wetInput.makeCopyOf (buffer, true);
+        inLoCutFilter.processBlock (wetInput);
+        inHiCutFilter.processBlock (wetInput);
+    }
 
     auto& settings = dsp.settings;
     readRoomSettings (settings);
@@ -220,21 +252,29 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dsp.process (wetInput, wetOutput, numSamples);
 
-    wetOutput.applyGain (dbToGain (wetTrimDb));
-    eqLoCutFilter.processBlock (wetOutput);
-    eqHiCutFilter.processBlock (wetOutput);
+    // The output cuts, both at once while neither glides, take the wet trim on the way in: for a
+    // gain other than 0 and 1 that is the same multiplication applyGain does.
+    if (numChannels != 2 || wetOutput.hasBeenCleared()
+        || ! CutEQ<float, true>::processSteadyPair (eqLoCutFilter, eqHiCutFilter, wetOutput.getReadPointer (0),
+                                                    wetOutput.getReadPointer (1), wetOutput.getWritePointer (0),
+                                                    wetOutput.getWritePointer (1), numSamples, wetTrim))
+    {
+        wetOutput.applyGain (wetTrim);
+        eqLoCutFilter.processBlock (wetOutput);
+        eqHiCutFilter.processBlock (wetOutput);
+    }
 
-    focusDucker.process (wetOutput, buffer, parameterValue (ID::focusStrength), parameterValue (ID::focusRecovery));
+    focusDucker.process (wetOutput, buffer, valueOf (blockParameters.focusStrength), valueOf (blockParameters.focusRecovery));
 
-    airEQ.setAmount (parameterValue (ID::colorAir));
-    warmth.setAmount (parameterValue (ID::colorWarmth));
+    airEQ.setAmount (valueOf (blockParameters.colorAir));
+    warmth.setAmount (valueOf (blockParameters.colorWarmth));
     airEQ.processBlock (wetOutput);
     if (warmth.isEnabled())
         warmth.processBlock (wetOutput);
 
-    const float wetShare = parameterValue (ID::mix) * percent;
+    const float wetShare = valueOf (blockParameters.mix) * percent;
     const float dryShare = 1.0f - wetShare;
-    const float outputGain = dbToGain (parameterValue (ID::outputGain));
+    const float outputGain = dbToGain (valueOf (blockParameters.outputGain));
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

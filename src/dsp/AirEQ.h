@@ -63,7 +63,13 @@ public:
 
         if (numChannels == 2)
         {
-            filters.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+            // A flat shelf from a silent state: nothing to compute.
+            if (filters.passesUnchanged (left, right, numSamples))
+                return;
+
+            filters.processStereo (left, right, numSamples);
             filters.snapToZero (0);
             filters.snapToZero (1);
             return;

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterHelpers.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/LaneMasks.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/SoftClip.h"
 
@@ -103,20 +104,31 @@ private:
 
     void processPiece (juce::dsp::AudioBlock<SampleType>& block) noexcept
     {
-        // A NaN or infinity would stay in the oversampling filters for good.
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* samples = block.getChannelPointer (ch);
-
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-                samples[i] = auralith::filtering::finiteOrZero (samples[i]);
-        }
-
         const auto numChannels = (int) block.getNumChannels();
         const auto n = (int) block.getNumSamples();
         float* channels[maxChannels];
         for (int ch = 0; ch < numChannels; ++ch)
             channels[ch] = block.getChannelPointer ((size_t) ch);
+
+        // A NaN or infinity would stay in the oversampling filters for good.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = channels[ch];
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                auralith::lanes::finiteOrZero (fv3::float4::load (samples + i)).store (samples + i);
+            for (; i < n; ++i)
+                samples[i] = auralith::filtering::finiteOrZero (samples[i]);
+        }
+
+        // A steady drive: up-sampling, curve and down-sampling of a stereo block in one pass.
+        if (oversampler->isStereo (numChannels) && ! drive.isSmoothing())
+        {
+            const fv3::float4 d (drive.getTarget());
+            oversampler->processStereo (channels[0], channels[1], channels[0], channels[1], n,
+                                        [d] (fv3::float4 x) noexcept { return curve (x * d); });
+            return;
+        }
 
         oversampler->processUp (channels, numChannels, n);
 
@@ -125,23 +137,13 @@ private:
         {
             // Per input frame: left even, right even, left odd, right odd.
             auto* up = oversampler->stereoSamples();
-            if (! drive.isSmoothing())
-            {
-                const auto d = drive.getTarget();
-                const fv3::float4 d4 (d);
-                for (int k = 0; k < 4 * n; k += 4)
-                    curve (fv3::float4::load (up + k) * d4).store (up + k);
-            }
-            else
-            {
-                for (int side = 0; side < 2; ++side)
-                    for (int i = 0; i < n; ++i)
-                        for (int phase = 0; phase < 2; ++phase)
-                        {
-                            auto& x = up[4 * i + 2 * phase + side];
-                            x = curve (x * drive.next());
-                        }
-            }
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                    for (int phase = 0; phase < 2; ++phase)
+                    {
+                        auto& x = up[4 * i + 2 * phase + side];
+                        x = curve (x * drive.next());
+                    }
         }
         else
         {

@@ -145,7 +145,10 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
             }
 
             const auto* source = wetInput.getReadPointer (juce::jmin (side, numInputs - 1), p);
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                auralith::lanes::finiteOrZero (fv3::float4::load (source + i)).store (chunk.data() + i);
+            for (; i < n; ++i)
                 chunk[(size_t) i] = finiteOrZero (source[i]);
         }
 
@@ -167,28 +170,53 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
 
     // The send: early reflections times the send level plus the input, then the damping low-pass with
     // left and right side by side. A smoother that is not ramping gives its target at every step.
-    if (! earlySendSmoother.isSmoothing())
+    auto makeSend = [&] (LinearSmoother& sendLevel) noexcept
     {
-        const auto send = earlySendSmoother.getTarget();
-        for (int i = 0; i < n; ++i)
+        if (! sendLevel.isSmoothing())
         {
-            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
-            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
+            const auto send = sendLevel.getTarget();
+            const float4 send4 (send);
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                (float4::load (earlyL.data() + i) * send4 + float4::load (inL.data() + i)).store (sendL.data() + i);
+                (float4::load (earlyR.data() + i) * send4 + float4::load (inR.data() + i)).store (sendR.data() + i);
+            }
+            for (; i < n; ++i)
+            {
+                sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
+                sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
+            }
+            return;
         }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto send = earlySendSmoother.next();
-            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
-            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
-        }
-    }
 
+        for (int i = 0; i < n; ++i)
+        {
+            const auto send = sendLevel.next();
+            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
+            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
+        }
+    };
+
+    // The low-pass runs without the non-finite guard; a chunk that leaves a non-finite state met a
+    // non-finite output (which makes every later state non-finite) and runs again, guarded, from
+    // the saved state: the same result as the guarded steps throughout.
+    // The filters work on local copies: the compiler then keeps them in registers while storing samples.
     constexpr int stereoLanes = 0x3;
+    const auto sendLevelBefore = earlySendSmoother;
+    auto sendFilter = lateInputFilter;
+    makeSend (earlySendSmoother);
     fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                    [this] (float4 x) { return lateInputFilter.guardedStep (x, stereoLanes); });
+                    [&sendFilter] (float4 x) { return sendFilter.step (x); });
+    if ((sendFilter.s[0].finiteLanes() & stereoLanes) != stereoLanes)
+    {
+        auto sendLevel = sendLevelBefore;
+        sendFilter = lateInputFilter;
+        makeSend (sendLevel);
+        fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                        [&sendFilter] (float4 x) { return sendFilter.guardedStep (x, stereoLanes); });
+    }
+    lateInputFilter = sendFilter;
 
     // The modulation rate and the cross-mix move once per chunk.
     lateReverb.setlfofreq (modRateSmoother.next());
@@ -199,29 +227,75 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
     lateReverb.processreplace (sendL.data(), sendR.data(), lateL.data(), lateR.data(), n);
 
     // The two damping bands of the late output. Lanes: high band left and right, low band left and
-    // right, all from the same input; the result replaces the late output.
+    // right, all from the same input.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
-    fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x)
-                    {
-                        const auto bands = lateBands.guardedStep (float4::lowHalves (x, x)) * bandGains;
-                        return bands + float4::highHalves (bands, bands);
-                    });
+    auto bandFilter = lateBands;
+    auto bands = [&] (float4 x, bool guarded) noexcept
+    {
+        const auto input = float4::lowHalves (x, x);
+        const auto y = (guarded ? bandFilter.guardedStep (input) : bandFilter.step (input)) * bandGains;
+        return y + float4::highHalves (y, y);
+    };
 
     // The early/late mix, limited to ±1.1 (NaN gives 0).
     const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
     const float4 upper (outputLimit), lower (-outputLimit);
+    auto limit = [&] (float4 mixed) noexcept { return float4::min (float4::max (mixed.nanToZero(), lower), upper); };
+    auto limitOne = [] (float mixed) noexcept { return std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed); };
+
+    // At steady levels, both outputs at once: the bands (unguarded) feed the mix directly. A chunk
+    // that leaves a non-finite band state runs again below, guarded, from the saved state.
+    if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
+    {
+        const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
+        const float4 e4 (e), l4 (l);
+        auto* outL = wetOutput.getWritePointer (left, offset);
+        auto* outR = wetOutput.getWritePointer (right, offset);
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto x = float4::load (lateL.data() + i), y = float4::load (lateR.data() + i);
+            const auto low = float4::interleaveLow (x, y), high = float4::interleaveHigh (x, y);
+            // One frame after the other: the band filters carry state.
+            const auto y0 = bands (low, false);
+            const auto y1 = bands (float4::highHalves (low, low), false);
+            const auto y2 = bands (high, false);
+            const auto y3 = bands (float4::highHalves (high, high), false);
+            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            limit (float4::load (earlyL.data() + i) * e4 + float4::evenLanes (a, b) * l4).store (outL + i);
+            limit (float4::load (earlyR.data() + i) * e4 + float4::oddLanes (a, b) * l4).store (outR + i);
+        }
+        for (; i < n; ++i)
+        {
+            alignas (16) float late[4];
+            bands (float4 (lateL[(size_t) i], lateR[(size_t) i], 0.0f, 0.0f), false).store (late);
+            outL[i] = limitOne (earlyL[(size_t) i] * e + late[0] * l);
+            outR[i] = limitOne (earlyR[(size_t) i] * e + late[1] * l);
+        }
+
+        if (bandFilter.s[0].finiteLanes() == 0xf)
+        {
+            lateBands = bandFilter;
+            return;
+        }
+        bandFilter = lateBands;
+    }
+
+    // The result replaces the late output.
+    fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
+    lateBands = bandFilter;
+
     auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept
     {
         const auto& early = earlyBuffer[(size_t) side];
         const auto& late = lateBuffer[(size_t) side];
         if (i + 4 <= n)
         {
-            const auto mixed = float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel);
-            float4::min (float4::max (mixed.nanToZero(), lower), upper).store (out + i);
+            limit (float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel)).store (out + i);
             return 4;
         }
-        const auto mixed = early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel;
-        out[i] = std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed);
+        out[i] = limitOne (early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel);
         return 1;
     };
 
@@ -241,7 +315,7 @@ void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset,
         for (int side = 0; side < numOutputs; ++side)
         {
             const auto mixed = earlyBuffer[(size_t) side][(size_t) i] * e + lateBuffer[(size_t) side][(size_t) i] * l;
-            wetOutput.setSample (side, offset + i, std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed));
+            wetOutput.setSample (side, offset + i, limitOne (mixed));
         }
     }
 }

@@ -87,6 +87,28 @@ public:
         }
     }
 
+    /** Filters the stereo signal (inL, inR) times `inputGain` through `first` and then `second` into
+        (outL, outR), which may be the input: the same result as copying the signal times the gain
+        into a stereo buffer and running processBlock of `first` and then of `second` on it. Returns
+        false, having changed nothing but taken up the requested cutoffs, when either filter glides
+        or is not prepared for two channels; the caller then runs processBlock of each. */
+    template <bool secondIsHighPass>
+    static bool processSteadyPair (CutEQ& first, CutEQ<SampleType, secondIsHighPass>& second, const float* inL,
+                                   const float* inR, float* outL, float* outR, int n, float inputGain) noexcept
+    {
+        if (! (first.takeUpSteadyStereo() && second.takeUpSteadyStereo()))
+            return false;
+
+        auralith::filtering::ChannelFilters<2>::processCascade (first.filters, second.filters, inL, inR, outL, outR, n,
+                                                                inputGain);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            first.filters.snapToZero (ch);
+            second.filters.snapToZero (ch);
+        }
+        return true;
+    }
+
     /** Makes `hz`, limited to 20 … 20 000 Hz, the cutoff to glide to; a NaN is ignored. */
     void setCutoff (float hz) noexcept
     {
@@ -107,6 +129,17 @@ public:
     float getDesignedCutoff() const noexcept { return designedCutoff; }
 
 private:
+    template <typename, bool>
+    friend class CutEQ;
+
+    /** Takes up the requested cutoff as processBlock does; true when a stereo block then runs at
+        the designed cutoff throughout. */
+    bool takeUpSteadyStereo() noexcept
+    {
+        cutoff.setTarget (requestedCutoff.load (std::memory_order_relaxed));
+        return filters.getNumChannels() >= 2 && ! cutoff.isSmoothing() && cutoff.getTarget() == designedCutoff;
+    }
+
     static constexpr double glideSeconds = 0.002;
     // 1 / Q for Q = 0.7071, as a single-precision constant.
     static constexpr float inverseQ = 1.4142271f;

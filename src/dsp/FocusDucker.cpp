@@ -1,6 +1,7 @@
 #include "dsp/FocusDucker.h"
 
 #include "dsp/FilterHelpers.h"
+#include "dsp/LaneMasks.h"
 
 #include "fv3/float4.h"
 
@@ -17,6 +18,8 @@ constexpr float kneeWidthDb = 6.0f;
 constexpr float gainSmoothing = 0.995f;
 constexpr float thresholdRangeDb = -60.0f;
 constexpr float floorDb = -100.0f;
+// Samples per piece of the stereo path (bounds its scratch arrays).
+constexpr int piece = 64;
 
 float smoothingFactor (float sampleRate, float seconds) noexcept
 {
@@ -74,7 +77,13 @@ void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffe
     const auto numSamples = wet.getNumSamples();
     const auto numDrySamples = dry.getNumSamples();
 
-    auto computeGain = [this] (float level) noexcept
+    // The gain one smoothing step towards `target` from the current gain.
+    auto smoothedGain = [this] (float target) noexcept
+    {
+        return auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+    };
+
+    auto computeGain = [this, &smoothedGain] (float level) noexcept
     {
         auto target = 1.0f;
 
@@ -85,34 +94,99 @@ void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffe
             target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
         }
 
-        gain = auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+        gain = smoothedGain (target);
     };
 
-    // The usual case, two detected and two ducked channels of a full dry block: both envelope
-    // followers side by side in lanes 0 and 1, with the same arithmetic.
+    // The usual case, two detected and two ducked channels of a full dry block: in pieces, first
+    // both envelope followers side by side in lanes 0 and 1 (the same arithmetic) giving the level
+    // of every sample, then the gains, then the ducking of the wet samples.
     if (numDetected == 2 && numWetChannels == 2 && numDrySamples >= numSamples)
     {
         using fv3::float4;
         const float4 attack (channels[0].attackFactor, channels[1].attackFactor, 0.0f, 0.0f);
         const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
-        const float4 one (1.0f);
+        const float4 one (1.0f), zero, threshold (thresholdGain);
         auto envelope = float4 (channels[0].envelope, channels[1].envelope, 0.0f, 0.0f);
+        auto follow = [&] (float4 x) noexcept
+        {
+            const auto k = float4::select (float4::greater (x, envelope), attack, release);
+            envelope = (envelope * k + x * (one - k)).flushed();
+            return envelope;
+        };
+
         const auto* dryL = dry.getReadPointer (0);
         const auto* dryR = dry.getReadPointer (1);
         auto* wetL = wet.getWritePointer (0);
         auto* wetR = wet.getWritePointer (1);
+        alignas (16) float levels[piece], gains[piece];
 
-        for (int j = 0; j < numSamples; ++j)
+        for (int start = 0; start < numSamples; start += piece)
         {
-            const auto x = float4 (std::abs (dryL[j]), std::abs (dryR[j]), 0.0f, 0.0f);
-            const auto k = float4::select (float4::greater (x, envelope), attack, release);
-            envelope = (envelope * k + x * (one - k)).flushed();
+            const auto n = std::min (piece, numSamples - start);
+            const auto* inL = dryL + start;
+            const auto* inR = dryR + start;
 
-            alignas (16) float e[4];
-            envelope.store (e);
-            computeGain (std::max (std::max (0.0f, e[0]), e[1]));
-            wetL[j] *= gain;
-            wetR[j] *= gain;
+            // level = max(max(0, left), right), as std::max computes it (max(a, b) here is a > b ? a : b).
+            auto overThreshold = float4();
+            int j = 0;
+            for (; j + 4 <= n; j += 4)
+            {
+                const auto l = float4::load (inL + j).magnitude(), r = float4::load (inR + j).magnitude();
+                const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+                const auto e0 = follow (low);
+                const auto e1 = follow (float4::highHalves (low, low));
+                const auto e2 = follow (high);
+                const auto e3 = follow (float4::highHalves (high, high));
+                const auto a = float4::lowHalves (e0, e1), b = float4::lowHalves (e2, e3);
+                const auto level = float4::max (float4::oddLanes (a, b), float4::max (float4::evenLanes (a, b), zero));
+                level.store (levels + j);
+                overThreshold = auralith::lanes::either (overThreshold, float4::greater (level, threshold));
+            }
+            auto anyOver = auralith::lanes::maskBits (overThreshold) != 0;
+            for (; j < n; ++j)
+            {
+                alignas (16) float e[4];
+                follow (float4 (std::abs (inL[j]), std::abs (inR[j]), 0.0f, 0.0f)).store (e);
+                levels[j] = std::max (std::max (0.0f, e[0]), e[1]);
+                anyOver = anyOver || levels[j] > thresholdGain;
+            }
+
+            // Below the threshold all piece long, a gain that the smoothing towards 1 leaves as it
+            // is stays for the whole piece.
+            if (! anyOver && smoothedGain (1.0f) == gain)
+            {
+                const float4 g (gain);
+                int i = 0;
+                for (; i + 4 <= n; i += 4)
+                {
+                    (float4::load (wetL + start + i) * g).store (wetL + start + i);
+                    (float4::load (wetR + start + i) * g).store (wetR + start + i);
+                }
+                for (; i < n; ++i)
+                {
+                    wetL[start + i] *= gain;
+                    wetR[start + i] *= gain;
+                }
+                continue;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                computeGain (levels[i]);
+                gains[i] = gain;
+            }
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto g = float4::load (gains + i);
+                (float4::load (wetL + start + i) * g).store (wetL + start + i);
+                (float4::load (wetR + start + i) * g).store (wetR + start + i);
+            }
+            for (; i < n; ++i)
+            {
+                wetL[start + i] *= gains[i];
+                wetR[start + i] *= gains[i];
+            }
         }
 
         alignas (16) float e[4];

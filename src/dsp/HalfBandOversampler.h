@@ -35,15 +35,24 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlock; }
 
     /** True when blocks of this channel count use the interleaved stereo layout. */
-    bool isStereo (int numChannels) const noexcept { return numChannels == 2 && channels >= 2; }
+    bool isStereo (int numChannels) const noexcept
+    {
+        return numChannels == 2 && channels >= 2 && UpLanes::fits (up) && DownLanes::fits (down);
+    }
 
     /** Up-samples n ≤ getMaxBlockSize() samples of the first numChannels ≤ getNumChannels() channels. */
     void processUp (const float* const* input, int numChannels, int n) noexcept
     {
         if (isStereo (numChannels))
         {
-            runStereo (up, n, [input] (int i) { return fv3::float4 (input[0][i], input[1][i], input[0][i], input[1][i]); },
-                       [this] (int i, fv3::float4 direct, fv3::float4 delayed) { fv3::float4::lowHigh (direct, delayed).store (buffer.data() + 4 * i); });
+            UpLanes lanes (up);
+            for (int i = 0; i < n; ++i)
+            {
+                fv3::float4 delayed;
+                const auto direct = lanes.step (fv3::float4 (input[0][i], input[1][i], input[0][i], input[1][i]), delayed);
+                fv3::float4::lowHigh (direct, delayed).store (buffer.data() + 4 * i);
+            }
+            lanes.store();
         }
         else
         {
@@ -62,19 +71,20 @@ public:
     {
         if (isStereo (numChannels))
         {
-            auto delayed = fv3::float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
-            const fv3::float4 half (0.5f);
-            runStereo (down, n, [this] (int i) { return fv3::float4::load (buffer.data() + 4 * i); },
-                       [&] (int i, fv3::float4 direct, fv3::float4 delayedOut)
-                       {
-                           alignas (16) float out[4];
-                           ((delayed + direct) * half).store (out);
-                           output[0][i] = out[0];
-                           output[1][i] = out[1];
-                           delayed = fv3::float4::highHalves (delayedOut, delayedOut);
-                       });
-            delayDown[0] = delayed.lane0();
-            delayDown[1] = delayed.lane<1>();
+            auto delay = fv3::float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
+            DownLanes lanes (down);
+            for (int i = 0; i < n; ++i)
+            {
+                fv3::float4 delayedOut;
+                const auto direct = lanes.step (fv3::float4::load (buffer.data() + 4 * i), delayedOut);
+                alignas (16) float out[4];
+                downSampled (direct, delayedOut, delay).store (out);
+                output[0][i] = out[0];
+                output[1][i] = out[1];
+            }
+            lanes.store();
+            delayDown[0] = delay.lane0();
+            delayDown[1] = delay.lane<1>();
         }
         else
         {
@@ -91,6 +101,57 @@ public:
                             });
             }
         }
+        down.snapToZero();
+    }
+
+    /** For a stereo block (isStereo (2)): processUp of (inL, inR), `shape` applied to every
+        up-sampled frame of stereoSamples() and processDown into (outL, outR), which may be the
+        input, in one pass over the frames, with the same result. `shape` takes and gives the four
+        up-sampled values of a frame (left even, right even, left odd, right odd). */
+    template <class Shape>
+    void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
+    {
+        using fv3::float4;
+        UpLanes upLanes (up);
+        DownLanes downLanes (down);
+        auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
+
+        // One frame, (left, right) in lanes 0 and 1 and again in 2 and 3; the result in lanes 0 and 1.
+        auto frame = [&] (float4 x) noexcept
+        {
+            float4 upDelayed, downDelayed;
+            const auto upDirect = upLanes.step (x, upDelayed);
+            const auto shaped = shape (float4::lowHigh (upDirect, upDelayed));
+            const auto downDirect = downLanes.step (shaped, downDelayed);
+            return downSampled (downDirect, downDelayed, delay);
+        };
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto l = float4::load (inL + i), r = float4::load (inR + i);
+            const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+            const auto y0 = frame (float4::lowHalves (low, low));
+            const auto y1 = frame (float4::highHalves (low, low));
+            const auto y2 = frame (float4::lowHalves (high, high));
+            const auto y3 = frame (float4::highHalves (high, high));
+            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            float4::evenLanes (a, b).store (outL + i);
+            float4::oddLanes (a, b).store (outR + i);
+        }
+        for (; i < n; ++i)
+        {
+            alignas (16) float out[4];
+            frame (float4 (inL[i], inR[i], inL[i], inR[i])).store (out);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+
+        upLanes.store();
+        downLanes.store();
+        delayDown[0] = delay.lane0();
+        delayDown[1] = delay.lane<1>();
+        up.snapToZero();
         down.snapToZero();
     }
 
@@ -161,66 +222,90 @@ private:
         }
     }
 
-    /** Channels 0 and 1 at once: lanes (left direct, right direct, left delayed, right delayed); stage k
-        of the direct path runs beside stage k of the delayed path, the direct path's extra stage alone.
-        in(i) gives the lanes' inputs; out(i, direct, delayed) takes lanes 0, 1 of direct and 2, 3 of delayed. */
-    template <class In, class Out>
-    void runStereo (Polyphase& f, int n, In in, Out out) noexcept
+    /** Both polyphase paths of channels 0 and 1 at once, in lanes (left direct, right direct, left
+        delayed, right delayed): stage k of the direct path runs beside stage k of the delayed path
+        (`paired` stages), the direct path's `extra` remaining stages alone. The counts are fixed at
+        compile time so that the states stay in registers; the constructor's designs have 3 + 1
+        stages up and 3 + 0 down. */
+    template <int paired, int extra>
+    struct StereoLanes
     {
-        using fv3::float4;
-        constexpr int maxStages = 16;
-        const int paired = f.delayedStages;
-        const int extra = f.directStages - paired;
-        if (paired + extra > maxStages)
-            return;
+        using float4 = fv3::float4;
 
-        float4 alpha[maxStages], lv[maxStages];
-        const auto* c = f.coefficients.data();
-        auto* left = f.channelState (0);
-        auto* right = f.channelState (1);
-        for (int k = 0; k < paired; ++k)
+        static bool fits (const Polyphase& f) noexcept
         {
-            const auto d = f.directStages + k;
-            alpha[k] = float4 (c[k], c[k], c[d], c[d]);
-            lv[k] = float4 (left[k], right[k], left[d], right[d]);
-        }
-        for (int k = paired; k < paired + extra; ++k)
-        {
-            alpha[k] = float4 (c[k], c[k], 0.0f, 0.0f);
-            lv[k] = float4 (left[k], right[k], 0.0f, 0.0f);
+            return f.delayedStages == paired && f.directStages == paired + extra;
         }
 
-        for (int i = 0; i < n; ++i)
+        /** Takes the coefficients and the states of channels 0 and 1 of `f`, which must fit. */
+        explicit StereoLanes (Polyphase& f) noexcept : filter (f)
         {
-            auto input = in (i);
+            const auto* c = f.coefficients.data();
+            const auto* left = f.channelState (0);
+            const auto* right = f.channelState (1);
             for (int k = 0; k < paired; ++k)
             {
-                const auto output = alpha[k] * input + lv[k];
-                lv[k] = input - alpha[k] * output;
-                input = output;
+                const auto d = f.directStages + k;
+                alpha[k] = float4 (c[k], c[k], c[d], c[d]);
+                lv[k] = float4 (left[k], right[k], left[d], right[d]);
             }
-            const auto delayed = input;
             for (int k = paired; k < paired + extra; ++k)
             {
+                alpha[k] = float4 (c[k], c[k], 0.0f, 0.0f);
+                lv[k] = float4 (left[k], right[k], 0.0f, 0.0f);
+            }
+        }
+
+        /** One frame: gives the direct path's output (lanes 0, 1); `delayed` takes the delayed
+            path's (lanes 2, 3). */
+        float4 step (float4 input, float4& delayed) noexcept
+        {
+            for (int k = 0; k < paired + extra; ++k)
+            {
+                if (k == paired)
+                    delayed = input;
                 const auto output = alpha[k] * input + lv[k];
                 lv[k] = input - alpha[k] * output;
                 input = output;
             }
-            out (i, input, delayed);
+            if constexpr (extra == 0)
+                delayed = input;
+            return input;
         }
 
-        for (int k = 0; k < paired + extra; ++k)
+        /** Hands the states back to the filter. */
+        void store() noexcept
         {
-            alignas (16) float lanes[4];
-            lv[k].store (lanes);
-            left[k] = lanes[0];
-            right[k] = lanes[1];
-            if (k < paired)
+            auto* left = filter.channelState (0);
+            auto* right = filter.channelState (1);
+            for (int k = 0; k < paired + extra; ++k)
             {
-                left[f.directStages + k] = lanes[2];
-                right[f.directStages + k] = lanes[3];
+                alignas (16) float lanes[4];
+                lv[k].store (lanes);
+                left[k] = lanes[0];
+                right[k] = lanes[1];
+                if (k < paired)
+                {
+                    left[filter.directStages + k] = lanes[2];
+                    right[filter.directStages + k] = lanes[3];
+                }
             }
         }
+
+        Polyphase& filter;
+        float4 alpha[paired + extra], lv[paired + extra];
+    };
+
+    using UpLanes = StereoLanes<3, 1>;
+    using DownLanes = StereoLanes<3, 0>;
+
+    /** The down-sampler's output of one frame from its direct-path output and the delayed path's
+        output of the previous frame (lanes 0, 1 of `delay`), which then becomes this frame's. */
+    static fv3::float4 downSampled (fv3::float4 direct, fv3::float4 delayedOut, fv3::float4& delay) noexcept
+    {
+        const auto y = (delay + direct) * fv3::float4 (0.5f);
+        delay = fv3::float4::highHalves (delayedOut, delayedOut);
+        return y;
     }
 
     int channels, maxBlock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LaneMasks.h"
 #include "fv3/float4.h"
 
 #include <JuceHeader.h>
@@ -208,6 +209,118 @@ public:
         }
     }
 
+    /** Filters the stereo signal (inL, inR) times `inputGain` through `first` and then through
+        `second` into (outL, outR), which may be the input: the same result, bit for bit, as
+        processStereo of `first` and then of `second` on a copy of the input multiplied by the gain.
+        Second-order banks of two or more channels only.
+
+        Both filters run side by side in four lanes, the first on the left and right input in lanes
+        0 and 1, the second one sample behind on the first's outputs in lanes 2 and 3, without the
+        non-finite guard, over pieces of up to `cascadePiece` frames. A piece that ends with a
+        non-finite state is run again from its saved state with the guarded steps. That gives the
+        same result: a non-finite output makes the state its step writes non-finite, and from there
+        every later output and state of that lane, so a piece whose final states are finite met no
+        non-finite output. */
+    static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
+                                float* outL, float* outR, int n, float inputGain) noexcept
+    {
+        static_assert (order == 2, "the cascade pairs second-order banks");
+        LaneSection<order> lanes;
+        for (int k = 0; k < numCoefficients; ++k)
+            lanes.c[k] = float4 (first.coefficients[(size_t) k], first.coefficients[(size_t) k],
+                                 second.coefficients[(size_t) k], second.coefficients[(size_t) k]);
+        auto load = [&]
+        {
+            for (int k = 0; k < order; ++k)
+                lanes.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
+        };
+        auto store = [&]
+        {
+            for (int k = 0; k < order; ++k)
+            {
+                alignas (16) float v[4];
+                lanes.s[k].store (v);
+                first.states[0].s[k] = v[0];
+                first.states[1].s[k] = v[1];
+                second.states[0].s[k] = v[2];
+                second.states[1].s[k] = v[3];
+            }
+        };
+
+        load();
+        // Filtering in place, a piece's input is kept for a rerun in a scaled copy.
+        const auto inPlace = outL == inL || outL == inR || outR == inL || outR == inR;
+        alignas (16) float copyL[cascadePiece], copyR[cascadePiece];
+        for (int start = 0; start < n; start += cascadePiece)
+        {
+            const auto m = std::min (cascadePiece, n - start);
+            const float* pieceL = inL + start;
+            const float* pieceR = inR + start;
+            auto pieceGain = inputGain;
+            if (inPlace)
+            {
+                scaledCopy (pieceL, copyL, m, inputGain);
+                scaledCopy (pieceR, copyR, m, inputGain);
+                pieceL = copyL;
+                pieceR = copyR;
+                pieceGain = 1.0f; // exact: x × 1 is x
+            }
+            float4 saved[order];
+            std::copy (lanes.s, lanes.s + order, saved);
+
+            runCascade (lanes, pieceL, pieceR, pieceGain, outL + start, outR + start, m);
+
+            if ((lanes.s[0].finiteLanes() & lanes.s[1].finiteLanes()) != 0xf)
+            {
+                std::copy (saved, saved + order, lanes.s);
+                store();
+                scaledCopy (pieceL, outL + start, m, pieceGain);
+                scaledCopy (pieceR, outR + start, m, pieceGain);
+                first.processStereo (outL + start, outR + start, m);
+                second.processStereo (outL + start, outR + start, m);
+                load();
+            }
+        }
+        store();
+    }
+
+    /** True when filtering channels 0 and 1 (`left`, `right`) would give every sample back
+        unchanged and leave the states as they are: coefficients (1, b1, b2, b1, b2) with small b1
+        and b2, every channel's state +0, and every sample finite, not −0 and bounded. Then
+        y = x + 0 = x, and both new states are (b·x − b·x) + 0 = +0 (b·x stays finite). */
+    bool passesUnchanged (const float* left, const float* right, int n) const noexcept
+    {
+        static_assert (order == 2, "identity test of second-order banks");
+        const auto& c = coefficients;
+        if (! (c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && std::abs (c[1]) <= maxIdentityCoefficient
+               && std::abs (c[2]) <= maxIdentityCoefficient))
+            return false;
+
+        for (const auto& state : states)
+            for (const auto v : state.s)
+                if (! (v == 0.0f && ! std::signbit (v)))
+                    return false;
+
+        const float4 bound (maxIdentityInput);
+        auto usable = lanes::allSet();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            usable = lanes::both (usable, lanes::boundedAndNotNegativeZero (float4::load (left + i), bound));
+            usable = lanes::both (usable, lanes::boundedAndNotNegativeZero (float4::load (right + i), bound));
+        }
+        if (lanes::maskBits (usable) != 0xf)
+            return false;
+
+        for (; i < n; ++i)
+        {
+            const float4 tail (left[i], right[i], 0.0f, 0.0f);
+            if (lanes::maskBits (lanes::boundedAndNotNegativeZero (tail, bound)) != 0xf)
+                return false;
+        }
+        return true;
+    }
+
     /** Rounds tiny state values of a channel to zero, as the framework's filter does after a block. */
     void snapToZero (int channel) noexcept
     {
@@ -220,6 +333,71 @@ private:
     {
         float s[order] {};
     };
+
+    /** Frames per piece of a cascade: the span a non-finite value makes the cascade run again. */
+    static constexpr int cascadePiece = 64;
+    /** Largest |b1|, |b2| and sample magnitude of the identity test: their products stay finite. */
+    static constexpr float maxIdentityCoefficient = 4.0f;
+    static constexpr float maxIdentityInput = 1.0e37f;
+
+    static void scaledCopy (const float* in, float* out, int n, float gain) noexcept
+    {
+        const float4 g (gain);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            (float4::load (in + i) * g).store (out + i);
+        for (; i < n; ++i)
+            out[i] = in[i] * gain;
+    }
+
+    /** The unguarded cascade over m >= 1 frames of the input times `gain` (see processCascade); the
+        outputs may not be the inputs. */
+    static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float gain, float* outL,
+                            float* outR, int m) noexcept
+    {
+        const float4 g (gain);
+
+        // The first filter's first sample alone: lanes 2 and 3 keep their states.
+        const float4 secondState[order] = { lanes.s[0], lanes.s[1] };
+        auto y = lanes.step (float4 (inL[0], inR[0], 0.0f, 0.0f) * g);
+        for (int k = 0; k < order; ++k)
+            lanes.s[k] = float4::lowHigh (lanes.s[k], secondState[k]);
+
+        // Lanes (left, right, previous first-filter output left, right); the high halves of each
+        // result are the second filter's outputs one frame back.
+        int i = 1;
+        for (; i + 4 <= m; i += 4)
+        {
+            const auto l = float4::load (inL + i) * g, r = float4::load (inR + i) * g;
+            const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+            const auto y0 = lanes.step (float4::lowHalves (low, y));
+            const auto y1 = lanes.step (float4::highLow (low, y0));
+            const auto y2 = lanes.step (float4::lowHalves (high, y1));
+            const auto y3 = lanes.step (float4::highLow (high, y2));
+            const auto a = float4::highHalves (y0, y1), b = float4::highHalves (y2, y3);
+            float4::evenLanes (a, b).store (outL + i - 1);
+            float4::oddLanes (a, b).store (outR + i - 1);
+            y = y3;
+        }
+        for (; i < m; ++i)
+        {
+            y = lanes.step (float4::lowHalves (float4 (inL[i], inR[i], 0.0f, 0.0f) * g, y));
+            alignas (16) float out[4];
+            y.store (out);
+            outL[i - 1] = out[2];
+            outR[i - 1] = out[3];
+        }
+
+        // The second filter's last sample alone: lanes 0 and 1 keep their states.
+        const float4 firstState[order] = { lanes.s[0], lanes.s[1] };
+        y = lanes.step (float4::lowHalves (float4(), y));
+        for (int k = 0; k < order; ++k)
+            lanes.s[k] = float4::lowHigh (firstState[k], lanes.s[k]);
+        alignas (16) float out[4];
+        y.store (out);
+        outL[m - 1] = out[2];
+        outR[m - 1] = out[3];
+    }
 
     std::array<float, numCoefficients> coefficients {};
     std::vector<State> states;

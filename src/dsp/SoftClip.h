@@ -67,22 +67,36 @@ inline fv3::float4 tanh (fv3::float4 x) noexcept
         return p;
     };
 
-    const __m128 z = _mm_mul_ps (a, a);
-    const __m128 small = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (polynomial (z, { p4, p3, p2, p1, p0 }), z), a), a);
+    const auto smallBranch = [&]
+    {
+        const __m128 z = _mm_mul_ps (a, a);
+        return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (polynomial (z, { p4, p3, p2, p1, p0 }), z), a), a);
+    };
+    const auto largeBranch = [&]
+    {
+        const __m128 e = _mm_min_ps (_mm_add_ps (a, a), _mm_set1_ps (maxExponent));
+        const __m128i n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (e, _mm_set1_ps (log2e)), _mm_set1_ps (0.5f)));
+        const __m128 nf = _mm_cvtepi32_ps (n);
+        __m128 r = _mm_sub_ps (e, _mm_mul_ps (nf, _mm_set1_ps (ln2High)));
+        r = _mm_sub_ps (r, _mm_mul_ps (nf, _mm_set1_ps (ln2Low)));
+        const __m128 q = _mm_add_ps (_mm_add_ps (_mm_mul_ps (polynomial (r, { e5, e4, e3, e2, e1, e0 }), _mm_mul_ps (r, r)), r),
+                                     _mm_set1_ps (1.0f));
+        const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
+        return _mm_sub_ps (_mm_set1_ps (1.0f),
+                           _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (_mm_mul_ps (q, scale), _mm_set1_ps (1.0f))));
+    };
 
-    const __m128 e = _mm_min_ps (_mm_add_ps (a, a), _mm_set1_ps (maxExponent));
-    const __m128i n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (e, _mm_set1_ps (log2e)), _mm_set1_ps (0.5f)));
-    const __m128 nf = _mm_cvtepi32_ps (n);
-    __m128 r = _mm_sub_ps (e, _mm_mul_ps (nf, _mm_set1_ps (ln2High)));
-    r = _mm_sub_ps (r, _mm_mul_ps (nf, _mm_set1_ps (ln2Low)));
-    const __m128 q = _mm_add_ps (_mm_add_ps (_mm_mul_ps (polynomial (r, { e5, e4, e3, e2, e1, e0 }), _mm_mul_ps (r, r)), r),
-                                 _mm_set1_ps (1.0f));
-    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
-    const __m128 large = _mm_sub_ps (_mm_set1_ps (1.0f),
-                                     _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (_mm_mul_ps (q, scale), _mm_set1_ps (1.0f))));
-
+    // Only the branches some lane takes are computed.
     const __m128 isSmall = _mm_cmplt_ps (a, _mm_set1_ps (splitPoint));
-    return _mm_or_ps (_mm_or_ps (_mm_and_ps (isSmall, small), _mm_andnot_ps (isSmall, large)), sign);
+    const auto smallLanes = _mm_movemask_ps (isSmall);
+    __m128 y;
+    if (smallLanes == 0xf)
+        y = smallBranch();
+    else if (smallLanes == 0)
+        y = largeBranch();
+    else
+        y = _mm_or_ps (_mm_and_ps (isSmall, smallBranch()), _mm_andnot_ps (isSmall, largeBranch()));
+    return _mm_or_ps (y, sign);
 #else
     alignas (16) float lanes[4];
     x.store (lanes);

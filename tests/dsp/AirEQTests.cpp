@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -82,6 +85,44 @@ TEST (AirEQ, GlidesOneStepPerBlockOverTwoMillisecondsWorthOfBlocks)
             air.processBlock (block);
         }
         EXPECT_NEAR (air.getDesignedGainDb(), c.expectedDb, 1.0e-4f) << c.blocks << " blocks";
+    }
+}
+
+// A flat shelf with a silent state skips the filtering; the result must be what the filter computes
+// channel by channel, also when a value (−0, NaN, a huge number) makes it filter after all.
+TEST (AirEQ, AFlatShelfGivesWhatTheFilterGives)
+{
+    const float values[] = { 0.25f, -0.0f, std::numeric_limits<float>::quiet_NaN(), 3.0e38f };
+    for (const auto value : values)
+    {
+        AirEQ<float> stereo, left, right;
+        stereo.prepare (sampleRate, 2);
+        left.prepare (sampleRate, 1);
+        right.prepare (sampleRate, 1);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto block = dsptest::silence (2, 203);
+            dsptest::fillSine (block, 3000.0, sampleRate, 0.5f, 203 * b);
+            if (b == 1)
+                block.setSample (1, 77, value);
+            juce::AudioBuffer<float> l (1, 203), r (1, 203);
+            l.copyFrom (0, 0, block, 0, 0, 203);
+            r.copyFrom (0, 0, block, 1, 0, 203);
+
+            for (auto* air : { &stereo, &left, &right })
+                air->setAmount (0.0f);
+            stereo.processBlock (block);
+            left.processBlock (l);
+            right.processBlock (r);
+
+            for (int i = 0; i < 203; ++i)
+            {
+                ASSERT_EQ (block.getSample (0, i), l.getSample (0, i)) << value << ", block " << b << ", sample " << i;
+                ASSERT_EQ (block.getSample (1, i), r.getSample (0, i)) << value << ", block " << b << ", sample " << i;
+                ASSERT_EQ (std::signbit (block.getSample (1, i)), std::signbit (r.getSample (0, i))) << value;
+            }
+        }
     }
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -124,5 +126,35 @@ TEST (AnalogWarmth, WorksThroughABlockLongerThanPreparedInPieces)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < longBlock; ++i)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+// At a steady drive a stereo block runs up-sampling, curve and down-sampling in one pass; a stage
+// with a third channel runs channel by channel the framework's way. Both must agree bit for bit.
+TEST (AnalogWarmth, SteadyStereoBlocksMatchTheChannelByChannelPath)
+{
+    AnalogWarmth<float> stereo, withThird;
+    stereo.prepare (sampleRate, 2, 256);
+    withThird.prepare (sampleRate, 3, 256);
+
+    for (int b = 0; b < 6; ++b)
+    {
+        const auto n = b % 2 == 0 ? 256 : 101;
+        juce::AudioBuffer<float> block (2, n), block3 (3, n);
+        dsptest::fillSine (block, 2500.0, sampleRate, b < 3 ? 0.3f : 0.95f, b * 256);
+        if (b == 2)
+            block.setSample (1, 40, std::numeric_limits<float>::quiet_NaN());
+        block3.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            block3.copyFrom (ch, 0, block, ch, 0, n);
+
+        for (auto* w : { &stereo, &withThird })
+            w->setAmount (b < 3 ? 50.0f : 100.0f);
+        stereo.processBlock (block);
+        withThird.processBlock (block3);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (block.getSample (ch, i), block3.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+    }
 }
 } // namespace

@@ -227,7 +227,7 @@ TEST (AuralithDSP, RecoversFromNonFiniteInputAndSettings)
     bench.runBlocks (4, 0.5f);
 
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 1.0e30f };
+                          -std::numeric_limits<float>::infinity(), 1.0e30f, 3.0e38f };
     for (auto value : bad)
     {
         bench.input.setSize (2, ReverbTestBench::blockSize);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -164,5 +166,91 @@ TEST (CutEQ, SettingTheSameTargetAgainStartsNoNewGlide)
     filter.setCutoff (1000.0f);
     filter.processBlock (half);
     EXPECT_EQ (filter.getDesignedCutoff(), 1000.0f) << "a restarted glide would still be under way";
+}
+
+// Two steady cut filters run as a pair (side by side, unguarded, a piece rerun guarded when it
+// ends non-finite) must give what one filter after the other gives, bit for bit, and leave the
+// same states behind.
+TEST (CutEQ, ASteadyPairEqualsOneFilterAfterTheOther)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        int n, badAt;
+        float bad, gain;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        { "plain", 256, -1, 0.0f, 1.0f, false },
+        { "odd length in place with a gain", 203, -1, 0.0f, 0.35f, true },
+        { "a NaN inside a piece", 256, 100, nan, 1.0f, false },
+        { "infinity in the last short piece", 203, 200, -inf, 0.35f, true },
+        { "a value whose filtering overflows", 256, 5, 3.0e38f, 1.0f, true },
+        { "a single frame", 1, 0, nan, 1.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        LowCut low[2];
+        HighCut high[2];
+        auto warmUp = dsptest::silence (2, 256);
+        dsptest::fillSine (warmUp, 700.0, 48000.0, 0.7f);
+        for (int k = 0; k < 2; ++k)
+        {
+            low[k].prepare (48000.0, 2, 0);
+            high[k].prepare (48000.0, 2, 0);
+            low[k].setCutoff (300.0f);
+            high[k].setCutoff (5000.0f);
+            auto block = warmUp; // glides to the cutoffs and leaves the same state in both pairs
+            low[k].processBlock (block);
+            high[k].processBlock (block);
+        }
+
+        auto input = dsptest::silence (2, c.n);
+        dsptest::fillSine (input, 1234.5, 48000.0, 0.9f, 256);
+        if (c.badAt >= 0)
+            input.setSample (1, c.badAt, c.bad);
+
+        auto reference = input;
+        reference.applyGain (c.gain);
+        low[0].processBlock (reference);
+        high[0].processBlock (reference);
+
+        auto output = c.inPlace ? input : dsptest::silence (2, c.n);
+        ASSERT_TRUE (LowCut::processSteadyPair (low[1], high[1], input.getReadPointer (0), input.getReadPointer (1),
+                                                output.getWritePointer (0), output.getWritePointer (1), c.n, c.gain))
+            << c.what;
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (reference.getReadPointer (ch), output.getReadPointer (ch), sizeof (float) * (size_t) c.n), 0)
+                << c.what << ", channel " << ch;
+
+        // The states: the next block comes out the same too.
+        auto next = dsptest::silence (2, 64);
+        dsptest::fillSine (next, 300.0, 48000.0, 0.5f);
+        auto nextPair = next;
+        low[0].processBlock (next);
+        high[0].processBlock (next);
+        low[1].processBlock (nextPair);
+        high[1].processBlock (nextPair);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (next.getReadPointer (ch), nextPair.getReadPointer (ch), sizeof (float) * 64), 0)
+                << c.what << ", next block, channel " << ch;
+    }
+}
+
+TEST (CutEQ, APairDuringAGlideIsLeftToTheCaller)
+{
+    LowCut low;
+    HighCut high;
+    low.prepare (48000.0, 2, 0);
+    high.prepare (48000.0, 2, 0);
+    low.setCutoff (500.0f); // glides from 20 kHz
+    auto block = dsptest::silence (2, 32);
+    EXPECT_FALSE (LowCut::processSteadyPair (low, high, block.getReadPointer (0), block.getReadPointer (1),
+                                             block.getWritePointer (0), block.getWritePointer (1), 32, 1.0f));
+    EXPECT_EQ (low.getDesignedCutoff(), LowCut::maxCutoff) << "nothing was filtered or redesigned";
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -109,5 +111,41 @@ TEST (FocusDucker, SilentDryLetsTheGainRiseByTheSmoothingFactor)
     const auto dry2 = dsptest::silence (2, 460);
     ducker.process (wet2, dry2, 100.0f, 1.0f);
     EXPECT_NEAR ((ducker.getGain() - start) / (1.0f - start), 1.0f - std::pow (0.995f, 460.0f), 1.0e-3f);
+}
+
+// The stereo path (pieces, a steady gain applied at once) against the per-sample path that a third,
+// silent channel selects: the loudest envelope and so the gains are the same, bit for bit.
+TEST (FocusDucker, StereoBlocksDuckLikeThePerSamplePath)
+{
+    FocusDucker stereo, withThird;
+    stereo.prepare (sampleRate, 2);
+    withThird.prepare (sampleRate, 3);
+
+    for (int b = 0; b < 24; ++b)
+    {
+        // Loud bursts in a few blocks; the silence between lets the gain settle back at 1.
+        const auto loud = b == 1 || b == 3 || b == 12;
+        const auto n = b % 3 == 0 ? 203 : blockSize;
+        juce::AudioBuffer<float> dry (2, n), wet (2, n), dry3 (3, n), wet3 (3, n);
+        dsptest::fillSine (wet, 440.0, sampleRate, 0.8f, b * blockSize);
+        dsptest::fillSine (dry, 90.0, sampleRate, loud ? 0.9f : 0.001f, b * blockSize);
+        if (b == 4)
+            dry.setSample (0, 17, std::numeric_limits<float>::infinity());
+        dry3.clear();
+        wet3.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            dry3.copyFrom (ch, 0, dry, ch, 0, n);
+            wet3.copyFrom (ch, 0, wet, ch, 0, n);
+        }
+
+        stereo.process (wet, dry, 70.0f, 30.0f);
+        withThird.process (wet3, dry3, 70.0f, 30.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (wet.getSample (ch, i), wet3.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+        EXPECT_EQ (stereo.getGain(), withThird.getGain()) << "block " << b;
+    }
 }
 } // namespace
