@@ -1,4 +1,5 @@
 #include "dsp/AuralithDSP.h"
+#include "fv3/float4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,7 +157,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
     }
 }
 
-void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
+FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
     using fv3::float4;
     auto& inL = inputChunk[left];

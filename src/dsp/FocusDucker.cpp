@@ -53,7 +53,7 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
     gain = 1.0f;
 }
 
-void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
                            float strengthPercent, float recoveryMs) noexcept
 {
     thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;

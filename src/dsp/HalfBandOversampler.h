@@ -109,7 +109,7 @@ public:
         input, in one pass over the frames, with the same result. `shape` takes and gives the four
         up-sampled values of a frame (left even, right even, left odd, right odd). */
     template <class Shape>
-    void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
+    FV3_HOT_LOOP void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
     {
         using fv3::float4;
         UpLanes upLanes (up);

@@ -221,7 +221,7 @@ public:
         same result: a non-finite output makes the state its step writes non-finite, and from there
         every later output and state of that lane, so a piece whose final states are finite met no
         non-finite output. */
-    static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
+    FV3_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
                                 float* outL, float* outR, int n, float inputGain) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
