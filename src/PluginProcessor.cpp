@@ -148,7 +148,7 @@ float AuralithAudioProcessor::parameterValue (const char* id) const noexcept
     return valueTreeState.getRawParameterValue (id)->load (std::memory_order_relaxed);
 }
 
-void AuralithAudioProcessor::setParameter (const char* id, float value)
+void AuralithAudioProcessor::setParameterValue (const char* id, float value)
 {
     if (auto* parameter = valueTreeState.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -409,24 +409,24 @@ void AuralithAudioProcessor::loadPreset (int index)
     }
 
     const auto& preset = auralith::RoomPresets[(size_t) index];
-    setParameter (ID::preDelay, preset.preDelay);
-    setParameter (ID::decay, preset.decay);
-    setParameter (ID::roomSize, unitsPerFraction * preset.roomSize);
-    setParameter (ID::width, unitsPerFraction * preset.width);
-    setParameter (ID::diffusion, unitsPerFraction * preset.diffusion);
-    setParameter (ID::modRate, preset.modRate);
-    setParameter (ID::modDepth, unitsPerFraction * preset.modDepth);
-    setParameter (ID::dampingHiMult, preset.dampingHiMult);
-    setParameter (ID::dampingLoMult, preset.dampingLoMult);
-    setParameter (ID::dampingLoFreq, preset.dampingLoFreq);
-    setParameter (ID::dampingHiFreq, preset.dampingHiFreq);
-    setParameter (ID::earlySend, 1.0f);
-    setParameter (ID::earlyLvl, 1.0f);
-    setParameter (ID::lateLvl, 1.0f);
-    setParameter (ID::inHiCut, preset.inHiCut);
-    setParameter (ID::inLoCut, preset.inLoCut);
-    setParameter (ID::eqHiCut, preset.eqHiCut);
-    setParameter (ID::eqLoCut, preset.eqLoCut);
+    setParameterValue (ID::preDelay, preset.preDelay);
+    setParameterValue (ID::decay, preset.decay);
+    setParameterValue (ID::roomSize, unitsPerFraction * preset.roomSize);
+    setParameterValue (ID::width, unitsPerFraction * preset.width);
+    setParameterValue (ID::diffusion, unitsPerFraction * preset.diffusion);
+    setParameterValue (ID::modRate, preset.modRate);
+    setParameterValue (ID::modDepth, unitsPerFraction * preset.modDepth);
+    setParameterValue (ID::dampingHiMult, preset.dampingHiMult);
+    setParameterValue (ID::dampingLoMult, preset.dampingLoMult);
+    setParameterValue (ID::dampingLoFreq, preset.dampingLoFreq);
+    setParameterValue (ID::dampingHiFreq, preset.dampingHiFreq);
+    setParameterValue (ID::earlySend, 1.0f);
+    setParameterValue (ID::earlyLvl, 1.0f);
+    setParameterValue (ID::lateLvl, 1.0f);
+    setParameterValue (ID::inHiCut, preset.inHiCut);
+    setParameterValue (ID::inLoCut, preset.inLoCut);
+    setParameterValue (ID::eqHiCut, preset.eqHiCut);
+    setParameterValue (ID::eqLoCut, preset.eqLoCut);
 
     // Raised only now that every value is written, so the block that clears the engines also applies
     // the new room.

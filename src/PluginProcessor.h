@@ -65,7 +65,7 @@ private:
     /** The current value of a parameter from its raw-value pointer. */
     static float valueOf (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed); }
     /** Sets a parameter from a value in its own units, notifying the host. */
-    void setParameter (const char* id, float value);
+    void setParameterValue (const char* id, float value);
 
     /** The reverb settings of the previous block, to detect changes. */
     RoomSettings lastSettings;
