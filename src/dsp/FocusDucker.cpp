@@ -126,28 +126,22 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
             const auto* inL = dryL + start;
             const auto* inR = dryR + start;
 
-            // level = max(max(0, left), right), as std::max computes it (max(a, b) here is a > b ? a : b).
+            // Both followers over the piece (left envelopes into `levels`, right ones into `gains`),
+            // then level = max(max(0, left), right), as std::max computes it (max(a, b) here is
+            // a > b ? a : b).
+            fv3::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (x.magnitude()); });
             auto overThreshold = float4();
             int j = 0;
             for (; j + 4 <= n; j += 4)
             {
-                const auto l = float4::load (inL + j).magnitude(), r = float4::load (inR + j).magnitude();
-                const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
-                const auto e0 = follow (low);
-                const auto e1 = follow (float4::highHalves (low, low));
-                const auto e2 = follow (high);
-                const auto e3 = follow (float4::highHalves (high, high));
-                const auto a = float4::lowHalves (e0, e1), b = float4::lowHalves (e2, e3);
-                const auto level = float4::max (float4::oddLanes (a, b), float4::max (float4::evenLanes (a, b), zero));
+                const auto level = float4::max (float4::load (gains + j), float4::max (float4::load (levels + j), zero));
                 level.store (levels + j);
                 overThreshold = auralith::lanes::either (overThreshold, float4::greater (level, threshold));
             }
             auto anyOver = auralith::lanes::maskBits (overThreshold) != 0;
             for (; j < n; ++j)
             {
-                alignas (16) float e[4];
-                follow (float4 (std::abs (inL[j]), std::abs (inR[j]), 0.0f, 0.0f)).store (e);
-                levels[j] = std::max (std::max (0.0f, e[0]), e[1]);
+                levels[j] = std::max (std::max (0.0f, levels[j]), gains[j]);
                 anyOver = anyOver || levels[j] > thresholdGain;
             }
 
