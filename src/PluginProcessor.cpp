@@ -311,18 +311,44 @@ void AuralithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-// XML forbids an attribute name twice in one element; a restore and the next save would disagree.
-bool hasRepeatedAttribute (const juce::XmlElement& element)
+/** True when `value` holds an exponent ("e" or "E", an optional sign, digits) of more than nine
+    significant digits: the framework's number reader accumulates those in an int, which overflows.
+    No saved value comes near that (a float's exponent has at most two digits). */
+bool hasOverlongExponent (const juce::String& value)
+{
+    constexpr int maxExponentDigits = 9;
+    for (auto p = value.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != 'e' && *p != 'E')
+            continue;
+
+        auto digit = p + 1;
+        if (*digit == '+' || *digit == '-')
+            ++digit;
+        while (*digit == '0')
+            ++digit;
+
+        int digits = 0;
+        for (; digit.isDigit(); ++digit)
+            if (++digits > maxExponentDigits)
+                return true;
+    }
+    return false;
+}
+
+/** An attribute name twice in one element (XML forbids it; a restore and the next save would
+    disagree), or a value the framework's number reader cannot take. */
+bool hasBadAttribute (const juce::XmlElement& element)
 {
     juce::StringArray names;
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        if (names.contains (element.getAttributeName (i)))
+        if (names.contains (element.getAttributeName (i)) || hasOverlongExponent (element.getAttributeValue (i)))
             return true;
         names.add (element.getAttributeName (i));
     }
     for (auto* child : element.getChildIterator())
-        if (hasRepeatedAttribute (*child))
+        if (hasBadAttribute (*child))
             return true;
     return false;
 }
@@ -359,7 +385,7 @@ std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const
 
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty() || hasRepeatedAttribute (*xml))
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || hasBadAttribute (*xml))
         return {};
     return xml;
 }

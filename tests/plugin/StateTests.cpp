@@ -121,6 +121,7 @@ TEST (SavedState, BadBlocksAreIgnored)
 {
     const std::string validXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"5\"/></PARAMS>";
     const auto len = (std::int32_t) validXml.size();
+    auto wholeBlock = [] (const std::string& text) { return makeBlock (stateMagic, (std::int32_t) text.size(), text); };
     struct Case { const char* what; juce::MemoryBlock block; };
     const Case cases[] = {
         { "empty", {} },
@@ -131,6 +132,11 @@ TEST (SavedState, BadBlocksAreIgnored)
         { "not XML", makeBlock (stateMagic, 9, "not xml!!") },
         { "truncated XML", makeBlock (stateMagic, len, validXml.substr (0, validXml.size() / 2), false) },
         { "random bytes", [] { juce::MemoryBlock b (64); juce::Random r (9); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
+        // Inputs on which the framework's XML and number readers misbehave.
+        { "not UTF-8", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\xff\"/></PARAMS>") },
+        { "processing instruction in content", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\"/><?pi x?>text</PARAMS>") },
+        { "repeated attribute", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\" value=\"6\"/></PARAMS>") },
+        { "exponent beyond an int", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"1e-4500047689\"/></PARAMS>") },
     };
 
     for (const auto& c : cases)
