@@ -71,6 +71,26 @@ float dbToGain (float dB) noexcept
 /** The fixed wet trim as a linear gain. */
 const float wetTrim = dbToGain (wetTrimDb);
 
+/** `source` times `gain` through the low cut and then the high cut into `destination` (which may be
+    `source`, whose channel count it has): both filters at once on a stereo block while neither glides,
+    else a copy, applyGain (a gain other than 0 and 1 is the same multiplication either way) and
+    each filter's own processBlock. */
+void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const juce::AudioBuffer<float>& source,
+                 juce::AudioBuffer<float>& destination, float gain) noexcept
+{
+    const auto n = source.getNumSamples();
+    if (source.getNumChannels() == 2 && ! source.hasBeenCleared()
+        && CutEQ<float, true>::processSteadyPair (lowCut, highCut, source.getReadPointer (0), source.getReadPointer (1),
+                                                  destination.getWritePointer (0), destination.getWritePointer (1), n, gain))
+        return;
+
+    if (&destination != &source)
+        destination.makeCopyOf (source, true);
+    destination.applyGain (gain);
+    lowCut.processBlock (destination);
+    highCut.processBlock (destination);
+}
+
 /** The settings version after `version`: 1 .. 99998, wrapping to 1. */
 std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
 {
@@ -231,16 +251,8 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     wetOutput.setSize (numChannels, numSamples, false, false, true);
     wetInput.setSize (numChannels, numSamples, false, false, true);
 
-    // The input cuts filter the dry block into the wet input; both at once while neither glides.
-    if (numChannels != 2 || buffer.hasBeenCleared()
-        || ! CutEQ<float, true>::processSteadyPair (inLoCutFilter, inHiCutFilter, buffer.getReadPointer (0),
-                                                    buffer.getReadPointer (1), wetInput.getWritePointer (0),
-                                                    wetInput.getWritePointer (1), numSamples, 1.0f))
-    {
-        wetInput.makeCopyOf (buffer, true);
-        inLoCutFilter.processBlock (wetInput);
-        inHiCutFilter.processBlock (wetInput);
-    }
+    // The input cuts filter the dry block into the wet input.
+    runCutPair (inLoCutFilter, inHiCutFilter, buffer, wetInput, 1.0f);
 
     auto& settings = dsp.settings;
     readRoomSettings (settings);
@@ -252,17 +264,8 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dsp.process (wetInput, wetOutput, numSamples);
 
-    // The output cuts, both at once while neither glides, take the wet trim on the way in: for a
-    // gain other than 0 and 1 that is the same multiplication applyGain does.
-    if (numChannels != 2 || wetOutput.hasBeenCleared()
-        || ! CutEQ<float, true>::processSteadyPair (eqLoCutFilter, eqHiCutFilter, wetOutput.getReadPointer (0),
-                                                    wetOutput.getReadPointer (1), wetOutput.getWritePointer (0),
-                                                    wetOutput.getWritePointer (1), numSamples, wetTrim))
-    {
-        wetOutput.applyGain (wetTrim);
-        eqLoCutFilter.processBlock (wetOutput);
-        eqHiCutFilter.processBlock (wetOutput);
-    }
+    // The output cuts take the wet trim on the way in.
+    runCutPair (eqLoCutFilter, eqHiCutFilter, wetOutput, wetOutput, wetTrim);
 
     focusDucker.process (wetOutput, buffer, valueOf (blockParameters.focusStrength), valueOf (blockParameters.focusRecovery));
 

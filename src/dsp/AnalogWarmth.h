@@ -2,7 +2,6 @@
 
 #include "dsp/FilterHelpers.h"
 #include "dsp/HalfBandOversampler.h"
-#include "dsp/LaneMasks.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/SoftClip.h"
 
@@ -116,7 +115,7 @@ private:
             auto* samples = channels[ch];
             int i = 0;
             for (; i + 4 <= n; i += 4)
-                auralith::lanes::finiteOrZero (fv3::float4::load (samples + i)).store (samples + i);
+                fv3::float4::load (samples + i).finiteOrZero().store (samples + i);
             for (; i < n; ++i)
                 samples[i] = auralith::filtering::finiteOrZero (samples[i]);
         }

@@ -148,7 +148,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
             const auto* source = wetInput.getReadPointer (juce::jmin (side, numInputs - 1), p);
             int i = 0;
             for (; i + 4 <= n; i += 4)
-                auralith::lanes::finiteOrZero (fv3::float4::load (source + i)).store (chunk.data() + i);
+                fv3::float4::load (source + i).finiteOrZero().store (chunk.data() + i);
             for (; i < n; ++i)
                 chunk[(size_t) i] = finiteOrZero (source[i]);
         }

@@ -1,7 +1,6 @@
 #include "dsp/FocusDucker.h"
 
 #include "dsp/FilterHelpers.h"
-#include "dsp/LaneMasks.h"
 
 #include "fv3/float4.h"
 
@@ -136,9 +135,9 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
             {
                 const auto level = float4::max (float4::load (gains + j), float4::max (float4::load (levels + j), zero));
                 level.store (levels + j);
-                overThreshold = auralith::lanes::either (overThreshold, float4::greater (level, threshold));
+                overThreshold = float4::either (overThreshold, float4::greater (level, threshold));
             }
-            auto anyOver = auralith::lanes::maskBits (overThreshold) != 0;
+            auto anyOver = float4::maskBits (overThreshold) != 0;
             for (; j < n; ++j)
             {
                 levels[j] = std::max (std::max (0.0f, levels[j]), gains[j]);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/LaneMasks.h"
 #include "fv3/float4.h"
 
 #include <JuceHeader.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace auralith::filtering
@@ -302,20 +303,20 @@ public:
                     return false;
 
         const float4 bound (maxIdentityInput);
-        auto usable = lanes::allSet();
+        auto usable = float4::greater (float4 (1.0f), float4()); // every lane set
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
-            usable = lanes::both (usable, lanes::boundedAndNotNegativeZero (float4::load (left + i), bound));
-            usable = lanes::both (usable, lanes::boundedAndNotNegativeZero (float4::load (right + i), bound));
+            usable = float4::both (usable, boundedAndNotNegativeZero (float4::load (left + i), bound));
+            usable = float4::both (usable, boundedAndNotNegativeZero (float4::load (right + i), bound));
         }
-        if (lanes::maskBits (usable) != 0xf)
+        if (float4::maskBits (usable) != 0xf)
             return false;
 
         for (; i < n; ++i)
         {
             const float4 tail (left[i], right[i], 0.0f, 0.0f);
-            if (lanes::maskBits (lanes::boundedAndNotNegativeZero (tail, bound)) != 0xf)
+            if (float4::maskBits (boundedAndNotNegativeZero (tail, bound)) != 0xf)
                 return false;
         }
         return true;
@@ -339,6 +340,25 @@ private:
     /** Largest |b1|, |b2| and sample magnitude of the identity test: their products stay finite. */
     static constexpr float maxIdentityCoefficient = 4.0f;
     static constexpr float maxIdentityInput = 1.0e37f;
+
+    /** Lanes where x is finite, not −0 and of a magnitude below `bound` (a NaN never is). */
+    static float4 boundedAndNotNegativeZero (float4 x, float4 bound) noexcept
+    {
+#if FV3_FLOAT4_SSE2
+        const __m128 isNegativeZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (x.v), _mm_set1_epi32 ((int) 0x80000000u)));
+        return _mm_andnot_ps (isNegativeZero, _mm_cmplt_ps (x.magnitude().v, bound.v));
+#else
+        float4 r;
+        for (int i = 0; i < 4; ++i)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, &x.l[i], sizeof word);
+            const std::uint32_t keep = (word != 0x80000000u && std::fabs (x.l[i]) < bound.l[i]) ? 0xffffffffu : 0u;
+            std::memcpy (&r.l[i], &keep, sizeof keep);
+        }
+        return r;
+#endif
+    }
 
     static void scaledCopy (const float* in, float* out, int n, float gain) noexcept
     {

@@ -110,6 +110,15 @@ struct float4
     }
     /** NaN lanes become +0. */
     float4 nanToZero() const noexcept { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); }
+    /** Non-finite lanes become +0; the others pass unchanged. */
+    float4 finiteOrZero() const noexcept { return _mm_and_ps(v, _mm_cmple_ps(magnitude().v, _mm_set1_ps(3.40282347e+38f))); }
+
+    /** Bit i set when lane i of the mask `m` is set. */
+    static int maskBits(float4 m) noexcept { return _mm_movemask_ps(m.v); }
+    /** Lanes set in both masks. */
+    static float4 both(float4 a, float4 b) noexcept { return _mm_and_ps(a.v, b.v); }
+    /** Lanes set in either mask. */
+    static float4 either(float4 a, float4 b) noexcept { return _mm_or_ps(a.v, b.v); }
 
     /** The flush rule per lane: subnormal, infinite and NaN lanes become +0; zero and normal lanes pass. */
     float4 flushed() const noexcept
@@ -211,6 +220,25 @@ struct float4
         for (int i = 0; i < 4; ++i) r.l[i] = l[i] == l[i] ? l[i] : 0.0f;
         return r;
     }
+    float4 finiteOrZero() const noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i) r.l[i] = std::isfinite(l[i]) ? l[i] : 0.0f;
+        return r;
+    }
+
+    static int maskBits(float4 m) noexcept
+    {
+        int bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, &m.l[i], sizeof word);
+            if ((word & 0x80000000u) != 0) bits |= 1 << i;
+        }
+        return bits;
+    }
+    static float4 both(float4 a, float4 b) noexcept { return select(a, b, float4()); }
+    static float4 either(float4 a, float4 b) noexcept { return select(a, a, b); }
 
     float4 flushed() const noexcept
     {
