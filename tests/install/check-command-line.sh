@@ -24,15 +24,15 @@ cases=(
 
 for entry in "${cases[@]}"; do
     IFS='|' read -r args code out err <<<"$entry"
-    # shellcheck disable=SC2086 # the arguments are a list
     status=0
+    # shellcheck disable=SC2086 # the arguments are a list
     (cd "$work" && "$render" $args >"$work/out" 2>"$work/err") || status=$?
     problem=""
     [ "$status" -eq "$code" ] || problem+=" exit code $status (expected $code);"
     if [ -z "$out" ]; then
         [ ! -s "$work/out" ] || problem+=" unexpected standard output;"
     else
-        head -n 1 "$work/out" | grep -qE -- "$out" || problem+=" standard output does not start with /$out/;"
+        grep -qE -- "$out" <<<"$(head -n 1 "$work/out")" || problem+=" standard output does not start with /$out/;"
     fi
     if [ -z "$err" ]; then
         [ ! -s "$work/err" ] || problem+=" unexpected standard error;"
@@ -56,7 +56,7 @@ done
 # Output that cannot be written is a failure, not a silent success.
 for args in --version --help; do
     status=0
-    "$render" $args >/dev/full 2>"$work/err" || status=$?
+    "$render" "$args" >/dev/full 2>"$work/err" || status=$?
     if [ "$status" -ne 1 ]; then
         echo "auralith-render $args >/dev/full: exit code $status (expected 1)"
         fail=1
