@@ -113,8 +113,10 @@ check_tree() {
             [[ "$relative" == "$allowed"* ]] && ok=1
         done
         [ $ok -eq 1 ] || problem "unexpected installed file $f"
-        # Nothing may point back at the build or the source tree.
-        if grep -qF -e "$build" -e "$source" "$f"; then
+        # Nothing may point back at the build tree or at the sources (a bare source path could be as
+        # short as /src, so its source folders are looked for).
+        if grep -qF -e "$build" -e "$source/src/" -e "$source/tools/" -e "$source/resources/" \
+                -e "$source/packaging/" "$f"; then
             problem "$f refers to the build or source tree"
         fi
         if grep -q '^ELF' <<<"$(file -b "$f")"; then
