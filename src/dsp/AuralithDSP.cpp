@@ -238,7 +238,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
         return y + float4::highHalves (y, y);
     };
 
-    // The early/late mix, limited to ±1.1 (NaN gives 0).
+    // The early/late mix, held within the runaway guard (NaN gives 0).
     const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
     const float4 upper (outputLimit), lower (-outputLimit);
     auto limit = [&] (float4 mixed) noexcept { return float4::min (float4::max (mixed.nanToZero(), lower), upper); };

@@ -18,7 +18,8 @@
 
     Every `process` first applies `settings` if they changed since the last application, then
     works in chunks of at most 1024 samples: early reflections, a damped send into the late
-    reverb, a two-band damping of the late output, and the early/late mix limited to ±1.1.
+    reverb, a two-band damping of the late output, and the early/late mix, bounded only by a guard
+    against runaway.
 
     Applying settings re-sizes the engines (which allocates and thins the running tail) only when
     the room size changed; every other setting reaches the running engines without clearing them,
@@ -28,8 +29,12 @@ class AuralithDSP
 public:
     /** Most samples handled per chunk; bounds the scratch buffers. */
     static constexpr int maxChunk = 1024;
-    /** Largest magnitude of a wet output sample. */
-    static constexpr float outputLimit = 1.1f;
+    /** Largest magnitude of a wet output sample: a guard against runaway, not a limiter. The output
+        carries the input through both engines' dry paths besides the reverberation, so a room
+        answers a full-scale input with peaks of several times full scale (about 7 for a steady sine
+        in the brightest small room); even at the highest input gain (+24 dB, ×15.85) a full-scale
+        input stays well below this, so no ordinary signal is ever limited here. */
+    static constexpr float outputLimit = 256.0f;
 
     AuralithDSP();
 
