@@ -240,6 +240,10 @@ void AuralithAudioProcessor::applyPendingRequests() noexcept
 
 void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Every stage runs with subnormal numbers flushed, whatever mode the host's audio thread is in
+    // (preparation may have run on another thread); the thread's mode is restored on return.
+    juce::ScopedNoDenormals noDenormals;
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
