@@ -9,7 +9,9 @@
 #include "gui/TransparentButton.h"
 #include "gui/WhiteComboLAF.h"
 
-/** The plug-in window: 800 × 400 pixels with a Front and an Advanced page, chosen by "pageNum". */
+/** The plug-in window with a Front and an Advanced page, chosen by "pageNum". Its layout is made for
+    800 × 400 pixels and scales with the window, which the user sizes from 75 % to 200 % (corner or
+    right-click menu on the background). */
 class AuralithAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -20,14 +22,25 @@ public:
     /** Paints the current page's background; the controls paint themselves on top. */
     void paint (juce::Graphics& g) override;
 
-    /** Places every control from the layout table. */
+    /** Places every control from the layout table, scaled to the window. */
     void resized() override;
+
+    /** A right-click on the background opens the size menu. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** The window sizes offered on the background (75 to 200 %), the current one ticked; choosing
+        one resizes the window. */
+    juce::PopupMenu createSizeMenu();
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     void initializeControls();
+    /** The factor from the 800 × 400 layout to the window. */
+    float layoutScale() const;
+    /** Where the scaled layout lies in the window (all of it when the window is 2 : 1). */
+    juce::Rectangle<float> layoutArea() const;
     void setPage (int page);
     void updatePageVisibility();
 

@@ -137,8 +137,9 @@ int EditorTest::visibleControls() const
 {
     int count = 0;
 
+    // The window's resize corner is not a control.
     for (auto* child : editor->getChildren())
-        if (child->isVisible() && child != &pageNav())
+        if (child->isVisible() && child != &pageNav() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             ++count;
 
     return count;
@@ -186,10 +187,14 @@ void OnScreenEditorTest::settle()
 
 void OnScreenEditorTest::mouse (juce::Point<float> position, bool buttonDown)
 {
+    mouse (position, buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys());
+}
+
+void OnScreenEditorTest::mouse (juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    // Keyboard modifiers (Shift) come from juce::ModifierKeys::currentModifiers, as on a real desktop.
     eventTime += 50;
-    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                         buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
-                                                    : juce::ModifierKeys(),
+    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                          juce::MouseInputSource::defaultPressure,
                                          juce::MouseInputSource::defaultOrientation, eventTime);
     runPendingMessages();
@@ -204,6 +209,36 @@ void OnScreenEditorTest::click (juce::Point<float> position)
     // A click too quick to be painted makes a button flash its pressed look on a timer, which then
     // updates its state; that must be over before the next click.
     settle();
+}
+
+void OnScreenEditorTest::rightClick (juce::Point<float> position)
+{
+    mouse (position, juce::ModifierKeys());
+    mouse (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    mouse (position, juce::ModifierKeys());
+    settle();
+}
+
+void OnScreenEditorTest::doubleClick (juce::Point<float> position)
+{
+    for (const bool down : { false, true, false, true, false })
+        mouse (position, down);
+
+    settle();
+}
+
+void OnScreenEditorTest::wheel (juce::Point<float> position, float deltaY)
+{
+    eventTime += 50;
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    editor->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, eventTime, details);
+    runPendingMessages();
+}
+
+void OnScreenEditorTest::pauseBetweenClicks()
+{
+    eventTime += 5000;
 }
 
 void OnScreenEditorTest::type (const juce::String& text, const juce::KeyPress& finalKey)
