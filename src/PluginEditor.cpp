@@ -4,6 +4,7 @@
 #include "ParameterIDs.h"
 #include "gui/EditorLayout.h"
 #include "gui/EditorSize.h"
+#include "gui/EditorSizePreference.h"
 #include "gui/LabelFont.h"
 
 namespace
@@ -95,11 +96,17 @@ AuralithAudioProcessorEditor::AuralithAudioProcessorEditor (AuralithAudioProcess
     setResizeLimits (Size::minimumWidth, Size::heightForWidth (Size::minimumWidth), Size::maximumWidth,
                      Size::heightForWidth (Size::maximumWidth));
     getConstrainer()->setFixedAspectRatio (Size::aspectRatio);
-    setSize (Size::baseWidth, Size::baseHeight);
+
+    const auto width = auralith::gui::sizepreference::loadWidth();
+    setSize (width, Size::heightForWidth (width));
+    rememberedWidth = width;
 }
 
 AuralithAudioProcessorEditor::~AuralithAudioProcessorEditor()
 {
+    if (isTimerRunning())
+        rememberSize();
+
     // The look-and-feel members are destroyed before the controls that use them.
     for (auto* control : styledControls())
         control->setLookAndFeel (nullptr);
@@ -207,6 +214,24 @@ void AuralithAudioProcessorEditor::resized()
         place (*control, design, scale);
 
     place (pageNav, pageNavDesign (currentPage), scale);
+
+    // Sizes set before the editor has opened at the remembered one are not the user's.
+    constexpr int settleMilliseconds = 500;
+    if (rememberedWidth != 0 && getWidth() != rememberedWidth)
+        startTimer (settleMilliseconds);
+}
+
+void AuralithAudioProcessorEditor::timerCallback()
+{
+    rememberSize();
+}
+
+void AuralithAudioProcessorEditor::rememberSize()
+{
+    stopTimer();
+
+    if (getWidth() != rememberedWidth && auralith::gui::sizepreference::saveWidth (getWidth()))
+        rememberedWidth = getWidth();
 }
 
 void AuralithAudioProcessorEditor::initializeControls()

@@ -11,8 +11,10 @@
 
 /** The plug-in window with a Front and an Advanced page, chosen by "pageNum". Its layout is made for
     800 × 400 pixels and scales with the window, which the user sizes from 75 % to 200 % (corner or
-    right-click menu on the background). */
-class AuralithAudioProcessorEditor : public juce::AudioProcessorEditor
+    right-click menu on the background). The size is remembered as the user's preference and every new
+    editor opens at it. */
+class AuralithAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer
 {
 public:
     /** Builds and binds every control and opens on the page stored in "pageNum". */
@@ -37,6 +39,10 @@ private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     void initializeControls();
+    /** Remembers the current size as the user's preference (a resize ends in a burst of calls; the
+        last one is written once the window has been still for a moment). */
+    void timerCallback() override;
+    void rememberSize();
     /** The factor from the 800 × 400 layout to the window. */
     float layoutScale() const;
     /** Where the scaled layout lies in the window (all of it when the window is 2 : 1). */
@@ -88,6 +94,9 @@ private:
 
     WhiteComboLAF whiteComboLookAndFeel;
     bool controlsInitialised = false;
+
+    /** The width last read from or written to the preference; 0 until the editor has its first size. */
+    int rememberedWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuralithAudioProcessorEditor)
 };

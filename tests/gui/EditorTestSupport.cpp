@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "gui/EditorSizePreference.h"
+
 // The toolkit's own message-loop step (defined by juce_events; no public header declares it).
 namespace juce
 {
@@ -58,8 +60,34 @@ void ParameterLog::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor
 }
 
 //==============================================================================
+namespace
+{
+/** Gives the whole test program a private home and configuration folder, so that the editor's size
+    preference is read from and written to a temporary folder, never the user's own settings. */
+class PrivateSettingsFolders : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("auralith-gui-home");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_EQ (setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1), 0);
+        ASSERT_EQ (setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1), 0);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+
+[[maybe_unused]] auto* const privateSettingsFolders = ::testing::AddGlobalTestEnvironment (new PrivateSettingsFolders);
+} // namespace
+
 void EditorTest::SetUp()
 {
+    // Every test starts with no size remembered.
+    auralith::gui::sizepreference::settingsFile().deleteFile();
     editor = std::make_unique<AuralithAudioProcessorEditor> (processor, processor.valueTreeState);
 }
 
