@@ -312,6 +312,9 @@ void AuralithAudioProcessorEditor::initializeControls()
         };
 
         attachment = std::make_unique<SliderAttachment> (valueTreeState, parameterID, slider);
+
+        if (auto* parameter = valueTreeState.getParameter (parameterID))
+            hostParameterMenu.add (slider, *parameter);
     };
 
     // Both take: slider, label, attachment, parameter ID, label text, minimum, maximum, interval, suffix,
@@ -369,6 +372,9 @@ void AuralithAudioProcessorEditor::initializeControls()
     presetBox.setLookAndFeel (&whiteComboLookAndFeel);
     addAndMakeVisible (presetBox);
     presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ID::verbAlgo, presetBox);
+
+    if (auto* presetParameter = valueTreeState.getParameter (ID::verbAlgo))
+        hostParameterMenu.add (presetBox, *presetParameter);
 
     addAndMakeVisible (pageNav);
     pageNav.setMouseCursor (juce::MouseCursor::PointingHandCursor);

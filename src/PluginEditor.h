@@ -4,8 +4,10 @@
 
 #include "PluginProcessor.h"
 #include "gui/DotKnobLookAndFeel.h"
+#include "gui/HostParameterMenu.h"
 #include "gui/HorizontalSliderLookAndFeel.h"
 #include "gui/LargeKnobLookAndFeel.h"
+#include "gui/ParameterSlider.h"
 #include "gui/TransparentButton.h"
 #include "gui/WhiteComboLAF.h"
 
@@ -60,21 +62,21 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Image backgroundImage;
 
-    juce::Slider focusStrengthSlider, focusRecoverySlider, preDelaySlider, decaySlider, diffusionSlider,
+    ParameterSlider focusStrengthSlider, focusRecoverySlider, preDelaySlider, decaySlider, diffusionSlider,
         colorAirSlider, colorWarmthSlider;
     std::unique_ptr<SliderAttachment> focusStrengthAttachment, focusRecoveryAttachment, preDelayAttachment,
         decayAttachment, diffusionAttachment, colorAirAttachment, colorWarmthAttachment;
     juce::Label focusStrengthLabel, focusRecoveryLabel, preDelayLabel, decayLabel, diffusionLabel,
         colorAirLabel, colorWarmthLabel;
 
-    juce::Slider inputGainSlider, mixSlider, outputGainSlider;
+    ParameterSlider inputGainSlider, mixSlider, outputGainSlider;
     std::unique_ptr<SliderAttachment> inputGainAttachment, mixAttachment, outputGainAttachment;
     juce::Label inputGainLabel, mixLabel, outputGainLabel;
 
     juce::ComboBox presetBox { juce::String() };
     std::unique_ptr<ComboBoxAttachment> presetAttachment;
 
-    juce::Slider roomSizeSlider, widthSlider, dampingHiFreqSlider, dampingHiMultSlider, dampingLoFreqSlider,
+    ParameterSlider roomSizeSlider, widthSlider, dampingHiFreqSlider, dampingHiMultSlider, dampingLoFreqSlider,
         dampingLoMultSlider, modRateSlider, modDepthSlider, eqHiCutSlider, eqLoCutSlider;
     std::unique_ptr<SliderAttachment> roomSizeAttachment, widthAttachment, dampingHiFreqAttachment,
         dampingHiMultAttachment, dampingLoFreqAttachment, dampingLoMultAttachment, modRateAttachment,
@@ -94,6 +96,9 @@ private:
 
     WhiteComboLAF whiteComboLookAndFeel;
     bool controlsInitialised = false;
+
+    // Declared after the controls it listens to, so that it lets go of them before they go.
+    HostParameterMenu hostParameterMenu { *this };
 
     /** The width last read from or written to the preference; 0 until the editor has its first size. */
     int rememberedWidth = 0;
