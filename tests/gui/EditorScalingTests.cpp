@@ -256,6 +256,23 @@ TEST_F (EditorScaling, SizeMenuOffersTheCommonSizesAndTicksTheCurrentOne)
     }
 }
 
+TEST_F (OnScreenEditorTest, AtTwiceTheSizeClicksReachTheControlsWhereTheyAreShown)
+{
+    editor->setSize (1600, 800);
+    settle();
+
+    // A label opens its text field and takes a typed value.
+    click (areaInEditor (*editor, labelOf ("decay")).getCentre());
+    ASSERT_NE (labelOf ("decay").getCurrentTextEditor(), nullptr);
+    type ("2.5", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_NEAR (valueOf ("decay"), 2.5f, 1e-4f);
+
+    // The page switch over "Advanced ▸" in the artwork's own pixels.
+    click ({ 1440.0f, 54.0f });
+    EXPECT_EQ (valueOf ("pageNum"), 1.0f);
+    EXPECT_TRUE (slider ("roomSize").isShowing());
+}
+
 TEST_F (OnScreenEditorTest, RightClickOnTheBackgroundOpensTheSizeMenu)
 {
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
