@@ -149,18 +149,52 @@ TEST_F (RenderCommand, ValueOutsideItsRangeIsLimitedWithAWarning)
     EXPECT_FLOAT_EQ ((float) decay->getDoubleAttribute ("value"), 6.0f);
 }
 
-/** A command that must fail: its arguments ("@name" stands for a file in the test folder) and a
-    piece of the message it must print. */
+/** A command that must fail: its arguments ("@name" stands for a file in the test folder,
+    "%name" for the same file reached through /proc), the exit code and a piece of the message it
+    must print. */
 struct FailingCommand
 {
     const char* name;
     std::vector<const char*> arguments;
+    int exitCode;
     const char* message;
 };
 
 void PrintTo (const FailingCommand& command, std::ostream* os)
 {
     *os << command.name;
+}
+
+/** A WAV header with the given format tag, then `dataBytes` bytes of zeros. */
+juce::MemoryBlock wavWithFormat (int formatTag, int bitsPerSample, int dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const int channels = 1, rate = 8000, frameBytes = channels * bitsPerSample / 8;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 16 + 8 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * frameBytes);
+    out.writeShort ((short) frameBytes);
+    out.writeShort ((short) bitsPerSample);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    out.writeRepeatedByte (0, (size_t) dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** A saved-state block around `text` (magic number, length, text, zero byte), as a host keeps it. */
+juce::MemoryBlock stateBlock (const juce::String& text)
+{
+    constexpr int stateMagic = 0x21324356;
+    juce::MemoryOutputStream out;
+    out.writeInt (stateMagic);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
 }
 
 class FailingRenderCommand : public RenderCommand, public testing::WithParamInterface<FailingCommand>
@@ -171,8 +205,16 @@ TEST_P (FailingRenderCommand, ExitsWithItsMessageAndWritesNothing)
 {
     folder.file ("garbage.wav").replaceWithText ("this is not audio");
     folder.file ("garbage.state").replaceWithText ("<PARAMS/>");
+    // The framework's XML reader loops for ever on a processing instruction inside an element.
+    const auto instruction = stateBlock ("<PARAMS><?x?><PARAM id=\"decay\" value=\"2\"/></PARAMS>");
+    folder.file ("instruction.state").replaceWithData (instruction.getData(), instruction.getSize());
+    const auto ulaw = wavWithFormat (7, 8, 800);
+    folder.file ("ulaw.wav").replaceWithData (ulaw.getData(), ulaw.getSize());
+    folder.file ("huge.state").replaceWithText (juce::String::repeatedString ("<PARAMS/>", 200000));
     writeFloatWav (folder.file ("three.wav"), makeNoise (3, 1000, 0.5f), fileRate);
     ASSERT_TRUE (folder.file ("stereo.wav").createSymbolicLink (folder.file ("link.wav"), true));
+    ASSERT_TRUE (folder.file ("here").getParentDirectory().createSymbolicLink (folder.file ("here"), true));
+    ASSERT_TRUE (folder.file ("empty-folder").createDirectory());
     const auto before = folder.fileNames();
     juce::MemoryBlock input;
     folder.file ("stereo.wav").loadFileAsData (input);
@@ -181,13 +223,20 @@ TEST_P (FailingRenderCommand, ExitsWithItsMessageAndWritesNothing)
     for (const auto* a : GetParam().arguments)
     {
         const juce::String arg (a);
-        arguments.add (arg.startsWith ("@") ? path (arg.substring (1)) : arg);
+        if (arg.startsWith ("@"))
+            arguments.add (path (arg.substring (1)));
+        else if (arg.startsWith ("%"))
+            arguments.add ("/proc/self/root" + path (arg.substring (1)));
+        else
+            arguments.add (arg);
     }
 
     const auto run = runTool (arguments);
-    EXPECT_NE (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.exitCode, GetParam().exitCode) << run.output;
     EXPECT_TRUE (run.output.contains (GetParam().message)) << run.output;
+    EXPECT_FALSE (run.output.contains (".partial")) << "messages name the outputs, not their temporary files";
     EXPECT_EQ (folder.fileNames(), before) << "files were written or left behind";
+    EXPECT_TRUE (folder.file ("empty-folder").isDirectory());
 
     juce::MemoryBlock after;
     folder.file ("stereo.wav").loadFileAsData (after);
@@ -197,16 +246,29 @@ TEST_P (FailingRenderCommand, ExitsWithItsMessageAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P (
     Errors, FailingRenderCommand,
     testing::Values (
-        FailingCommand { "UnreadableInput", { "@garbage.wav", "@out.wav" }, "not a WAV, AIFF or FLAC file" },
-        FailingCommand { "MissingInput", { "@missing.wav", "@out.wav" }, "no such file" },
-        FailingCommand { "UnsupportedChannelCount", { "@three.wav", "@out.wav" }, "only mono and stereo" },
-        FailingCommand { "UnknownPreset", { "@stereo.wav", "@out.wav", "--preset", "Concert Hall" }, "unknown preset 'Concert Hall'" },
-        FailingCommand { "PresetIndexOutOfTable", { "@stereo.wav", "@out.wav", "--preset", "21" }, "unknown preset '21'" },
-        FailingCommand { "UnknownParameter", { "@stereo.wav", "@out.wav", "--set", "reverbTime=2" }, "unknown parameter ID 'reverbTime'" },
-        FailingCommand { "ValueNotANumber", { "@stereo.wav", "@out.wav", "--set", "decay=long" }, "'long' is not a number" },
-        FailingCommand { "OutputIsTheInput", { "@stereo.wav", "@stereo.wav" }, "is the input path" },
-        FailingCommand { "OutputIsTheInputByAnotherName", { "@stereo.wav", "@link.wav" }, "is the input path" },
-        FailingCommand { "NotAStateFile", { "@stereo.wav", "@out.wav", "--state", "@garbage.state" }, "not an Auralith Reverb state file" },
-        FailingCommand { "LaterOutputFails", { "@stereo.wav", "@out.wav", "--save-state", "@no-such-folder/room.state" }, "cannot write" }),
+        FailingCommand { "UnreadableInput", { "@garbage.wav", "@out.wav" }, 1, "not a WAV, AIFF or FLAC file" },
+        FailingCommand { "MissingInput", { "@missing.wav", "@out.wav" }, 1, "no such file" },
+        FailingCommand { "InputIsAFolder", { "@empty-folder", "@out.wav" }, 1, "empty-folder: it is a folder" },
+        FailingCommand { "UnsupportedWavEncoding", { "@ulaw.wav", "@out.wav" }, 1, "unsupported WAV encoding (\xc2\xb5-law)" },
+        FailingCommand { "UnsupportedChannelCount", { "@three.wav", "@out.wav" }, 1, "only mono and stereo" },
+        FailingCommand { "UnknownPreset", { "@stereo.wav", "@out.wav", "--preset", "Concert Hall" }, 2, "unknown preset 'Concert Hall'" },
+        FailingCommand { "EmptyPreset", { "@stereo.wav", "@out.wav", "--preset", "" }, 2, "--preset needs a value" },
+        FailingCommand { "PresetIndexOutOfTable", { "@stereo.wav", "@out.wav", "--preset", "21" }, 2, "unknown preset '21'" },
+        FailingCommand { "UnknownParameter", { "@stereo.wav", "@out.wav", "--set", "reverbTime=2" }, 2, "unknown parameter ID 'reverbTime'" },
+        FailingCommand { "ValueNotANumber", { "@stereo.wav", "@out.wav", "--set", "decay=long" }, 2, "'long' is not a number" },
+        FailingCommand { "OutputIsTheInput", { "@stereo.wav", "@stereo.wav" }, 2, "is the input path" },
+        FailingCommand { "OutputIsTheInputByALink", { "@stereo.wav", "@link.wav" }, 2, "is the input path" },
+        FailingCommand { "OutputIsTheInputThroughALinkedFolder", { "@stereo.wav", "@here/stereo.wav" }, 2, "is the input path" },
+        FailingCommand { "OutputIsTheInputThroughProc", { "@stereo.wav", "%stereo.wav" }, 2, "is the input path" },
+        FailingCommand { "ReportIsTheInput", { "--report", "@here/stereo.wav", "--state", "@stereo.wav" }, 2, "is the input path" },
+        FailingCommand { "OnePathForTwoOutputs", { "@stereo.wav", "@out.wav", "--save-state", "@here/out.wav" }, 2, "is given for two outputs" },
+        FailingCommand { "OutputIsAFolder", { "@stereo.wav", "@empty-folder" }, 1, "empty-folder: it is a folder" },
+        FailingCommand { "OutputIsADevice", { "@stereo.wav", "/dev/null" }, 1, "/dev/null: it is not a regular file" },
+        FailingCommand { "ReportsIntoAFile", { "--report-all", "@garbage.wav" }, 1, "garbage.wav: it is not a folder" },
+        FailingCommand { "NotAStateFile", { "@stereo.wav", "@out.wav", "--state", "@garbage.state" }, 2, "not an Auralith Reverb state file" },
+        FailingCommand { "StateWithAProcessingInstruction", { "@stereo.wav", "@out.wav", "--state", "@instruction.state" }, 2, "not an Auralith Reverb state file" },
+        FailingCommand { "StateFromADevice", { "@stereo.wav", "@out.wav", "--state", "/dev/zero" }, 2, "/dev/zero: it is not a regular file" },
+        FailingCommand { "StateTooLarge", { "@stereo.wav", "@out.wav", "--state", "@huge.state" }, 2, "it is larger than 1024 KB" },
+        FailingCommand { "LaterOutputFails", { "@stereo.wav", "@out.wav", "--save-state", "@no-such-folder/room.state" }, 1, "cannot write" }),
     [] (const testing::TestParamInfo<FailingCommand>& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace
