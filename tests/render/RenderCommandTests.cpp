@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <tuple>
 
 namespace
 {
@@ -148,6 +151,234 @@ TEST_F (RenderCommand, ValueOutsideItsRangeIsLimitedWithAWarning)
     ASSERT_NE (decay, nullptr);
     EXPECT_FLOAT_EQ ((float) decay->getDoubleAttribute ("value"), 6.0f);
 }
+
+/** Writes `seconds` of quiet 16-bit stereo noise at `rate`, block by block. */
+void writeLongWav (const juce::File& file, double seconds, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    const auto noise = makeNoise (2, 65536, 0.01f);
+    for (auto left = (juce::int64) (seconds * rate); left > 0; left -= noise.getNumSamples())
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, (int) juce::jmin (left, (juce::int64) noise.getNumSamples())));
+}
+
+TEST_F (RenderCommand, MemoryDoesNotGrowWithTheInputsLength)
+{
+    constexpr double rate = 22050.0;
+    writeLongWav (folder.file ("short.wav"), 5.0, rate);
+    writeLongWav (folder.file ("long.wav"), 300.0, rate);
+
+    const auto shortRun = runTool ({ path ("short.wav"), path ("short-out.wav") });
+    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.output;
+    const auto longRun = runTool ({ path ("long.wav"), path ("long-out.wav") });
+    ASSERT_EQ (longRun.exitCode, 0) << longRun.output;
+
+    // Holding the long input and its output in memory would take over 100 MB more.
+    EXPECT_LT (longRun.peakMemoryKilobytes - shortRun.peakMemoryKilobytes, 16 * 1024)
+        << "peak " << shortRun.peakMemoryKilobytes << " KB for 5 s, " << longRun.peakMemoryKilobytes << " KB for 300 s";
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (folder.file ("long-out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, (juce::int64) (300.0 * rate));
+}
+
+TEST_F (RenderCommand, HeaderClaimingMoreThanTheFileHoldsRendersWhatIsThere)
+{
+    // The first 4 KB of a float WAV, its data chunk claiming 1 GB.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (folder.file ("stereo.wav").loadFileAsData (whole));
+    const auto* bytes = static_cast<const char*> (whole.getData());
+    const auto at = std::string (bytes, whole.getSize()).find ("data");
+    ASSERT_NE (at, std::string::npos);
+    juce::MemoryBlock cut (bytes, 4096);
+    const juce::uint32 claimed = 1u << 30;
+    cut.copyFrom (&claimed, (int) at + 4, 4);
+    ASSERT_TRUE (folder.file ("liar.wav").replaceWithData (cut.getData(), cut.getSize()));
+    const int framesThere = (int) (4096 - (at + 8)) / 8;
+
+    const auto run = runTool ({ path ("liar.wav"), path ("out.wav"), "--set", "mix=0", "--bits", "32" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("its header claims; rendered the audio that is there")) << run.output;
+    EXPECT_LT (run.peakMemoryKilobytes, 128 * 1024);
+
+    // A dry render is exactly the frames that are there, not silence after them.
+    const auto output = readWav (folder.file ("out.wav"));
+    const auto input = readWav (folder.file ("stereo.wav"));
+    ASSERT_EQ (output.getNumSamples(), framesThere);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < framesThere; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+TEST_F (RenderCommand, SixtyFourBitFloatWavIsRead)
+{
+    const auto noise = makeNoise (2, 4410, 0.5f);
+    juce::MemoryOutputStream out;
+    const int frames = noise.getNumSamples(), dataBytes = frames * 2 * 8;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 16 + 8 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort (2);
+    out.writeInt ((int) fileRate);
+    out.writeInt ((int) fileRate * 16);
+    out.writeShort (16);
+    out.writeShort (64);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            out.writeDouble ((double) noise.getSample (ch, i));
+    ASSERT_TRUE (folder.file ("double.wav").replaceWithData (out.getData(), out.getDataSize()));
+
+    const auto run = runTool ({ path ("double.wav"), path ("out.wav"), "--set", "mix=0", "--bits", "32" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto output = readWav (folder.file ("out.wav"));
+    ASSERT_EQ (output.getNumSamples(), frames);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (mismatches (output, ch, noise, ch, 1.0f), 0) << "channel " << ch;
+}
+
+TEST_F (RenderCommand, DoubleDashEndsTheOptions)
+{
+    ASSERT_TRUE (folder.file ("stereo.wav").copyFileTo (folder.file ("-take.wav")));
+    const auto refused = runTool ({ "-take.wav", "-out.wav" }, folder.file ("."));
+    EXPECT_EQ (refused.exitCode, 2) << refused.output;
+    const auto run = runTool ({ "--set", "mix=0", "--", "-take.wav", "-out.wav" }, folder.file ("."));
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readWav (folder.file ("-out.wav")).getNumSamples(), readWav (folder.file ("-take.wav")).getNumSamples());
+}
+
+TEST_F (RenderCommand, OutputThroughALinkReplacesTheFileAndKeepsTheLink)
+{
+    ASSERT_TRUE (folder.file ("target.wav").replaceWithText ("old"));
+    ASSERT_TRUE (folder.file ("target.wav").createSymbolicLink (folder.file ("link.wav"), true));
+    const auto run = runTool ({ path ("stereo.wav"), path ("link.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (folder.file ("link.wav").isSymbolicLink());
+    EXPECT_GT (readWav (folder.file ("target.wav")).getNumSamples(), 0);
+    EXPECT_EQ (folder.fileNames(), juce::StringArray ({ "link.wav", "mono.wav", "stereo.wav", "target.wav" }));
+}
+
+TEST_F (RenderCommand, ListParamsShowsANewInstancesValueBesideTheDeclaredDefault)
+{
+    const auto run = runTool ({ "--list-params" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    // Declared defaults and the default room's (Classic Room M) values where they differ.
+    const std::tuple<const char*, const char*, const char*> expected[] = {
+        { auralith::ParamIDs::decay, "1.5", "1.2" },
+        { auralith::ParamIDs::preDelay, "0", "25" },
+        { auralith::ParamIDs::width, "100", "65" },
+    };
+    for (const auto& [id, declared, instance] : expected)
+    {
+        juce::StringArray line;
+        for (const auto& l : juce::StringArray::fromLines (run.output))
+            if (l.startsWith (juce::String (id) + " "))
+                line.addTokens (l, " ", "");
+        line.removeEmptyStrings();
+        ASSERT_GE (line.size(), 2) << id;
+        EXPECT_EQ (line[line.size() - 2], declared) << id;
+        EXPECT_EQ (line[line.size() - 1], instance) << id;
+    }
+}
+
+/** A signal and the exit code that reports it. */
+struct Interruption
+{
+    int signalNumber;
+    int exitCode;
+};
+
+class InterruptedRender : public RenderCommand, public testing::WithParamInterface<Interruption>
+{
+};
+
+TEST_P (InterruptedRender, RemovesItsTemporaryFilesAndExitsWithTheSignalsCode)
+{
+    writeLongWav (folder.file ("long.wav"), 120.0, fileRate);
+    const auto before = folder.fileNames();
+
+    ToolProcess tool ({ path ("long.wav"), path ("out.wav"), "--save-state", path ("out.state") });
+    // Wait until the output's temporary file exists: the render is under way.
+    for (int waited = 0; waited < 20000 && folder.fileNames() == before; waited += 2)
+        juce::Thread::sleep (2);
+    ASSERT_NE (folder.fileNames(), before) << "the render never started writing";
+    tool.sendSignal (GetParam().signalNumber);
+    const auto run = tool.wait();
+
+    EXPECT_EQ (run.exitCode, GetParam().exitCode) << run.output;
+    EXPECT_EQ (folder.fileNames(), before) << "temporary files were left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, InterruptedRender,
+                          testing::Values (Interruption { SIGINT, 130 }, Interruption { SIGTERM, 143 }),
+                          [] (const testing::TestParamInfo<Interruption>& caseInfo)
+                          { return caseInfo.param.signalNumber == SIGINT ? std::string ("Sigint") : std::string ("Sigterm"); });
+
+/** An output that does not fit on a small file system. */
+struct FullDiskCase
+{
+    const char* name;
+    std::vector<const char*> arguments;   ///< "#name" is a file on the full file system
+};
+
+void PrintTo (const FullDiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FullDisk : public RenderCommand, public testing::WithParamInterface<FullDiskCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            std::system (("umount " + small.getFullPathName().quoted()).toRawUTF8());
+    }
+
+    juce::File small = folder.file ("small");
+    bool mounted = false;
+};
+
+TEST_P (FullDisk, FailsKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    if (! runningAsRoot())
+        GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
+    ASSERT_TRUE (small.createDirectory());
+    mounted = std::system (("mount -t tmpfs -o size=64k tmpfs " + small.getFullPathName().quoted()).toRawUTF8()) == 0;
+    if (! mounted)
+        GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+
+    juce::StringArray arguments;
+    juce::File target;
+    for (const auto* a : GetParam().arguments)
+    {
+        const juce::String arg (a);
+        if (arg.startsWith ("#"))
+            target = small.getChildFile (arg.substring (1));
+        arguments.add (arg.startsWith ("#") ? target.getFullPathName() : arg.startsWith ("@") ? path (arg.substring (1)) : arg);
+    }
+    ASSERT_TRUE (target.replaceWithText ("what was there before"));
+
+    const auto run = runTool (arguments);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("cannot write " + target.getFullPathName() + ": no space left on device")) << run.output;
+    EXPECT_EQ (target.loadFileAsString(), "what was there before");
+    EXPECT_EQ (small.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1) << "a temporary file was left";
+    EXPECT_FALSE (folder.file ("out.wav").exists()) << "an output was committed although another failed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Outputs, FullDisk,
+    testing::Values (FullDiskCase { "Wav", { "@stereo.wav", "#out.wav" } },
+                     FullDiskCase { "Report", { "--report", "#room.png" } },
+                     FullDiskCase { "ReportsWithTheWavElsewhere", { "@stereo.wav", "@out.wav", "--report", "#room.png" } }),
+    [] (const testing::TestParamInfo<FullDiskCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 /** A command that must fail: its arguments ("@name" stands for a file in the test folder,
     "%name" for the same file reached through /proc), the exit code and a piece of the message it

@@ -75,7 +75,7 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, float level)
     return audio;
 }
 
-ToolProcess::ToolProcess (const juce::StringArray& arguments)
+ToolProcess::ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory)
     : outputFile (juce::File::createTempFile ("auralith-render-output"))
 {
     std::vector<std::string> words { AURALITH_RENDER_TOOL };
@@ -91,6 +91,8 @@ ToolProcess::ToolProcess (const juce::StringArray& arguments)
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    if (workingDirectory != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
     pid_t child = -1;
     if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         ADD_FAILURE() << "cannot start " << AURALITH_RENDER_TOOL;
@@ -142,9 +144,9 @@ ToolRun ToolProcess::wait()
     return run;
 }
 
-ToolRun runTool (const juce::StringArray& arguments)
+ToolRun runTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
-    return ToolProcess (arguments).wait();
+    return ToolProcess (arguments, workingDirectory).wait();
 }
 
 bool runningAsRoot()

@@ -41,7 +41,8 @@ struct ToolRun
 class ToolProcess
 {
 public:
-    explicit ToolProcess (const juce::StringArray& arguments);
+    /** Starts the program, in `workingDirectory` when one is given. */
+    explicit ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory = {});
     ~ToolProcess();
 
     /** Sends a signal to the running program. */
@@ -56,7 +57,7 @@ private:
 };
 
 /** Runs auralith-render with the given arguments and waits for it. */
-ToolRun runTool (const juce::StringArray& arguments);
+ToolRun runTool (const juce::StringArray& arguments, const juce::File& workingDirectory = {});
 
 /** True when the tests run as root; tests that need it call this to skip otherwise. */
 bool runningAsRoot();
