@@ -14,7 +14,7 @@ struct RenderSettings
     float tailThresholdDb = -90.0f;   ///< the tail ends once the output stays below this level
     /** Silence processed before the input and left out of the output: the processor's level and
         width ramps start from zero when it is prepared, and would otherwise fade the output in. */
-    double settleSeconds = 0.0;
+    double settleSeconds = 0.1;
 };
 
 /** Silence the processor needs at least before its output is what a running plug-in gives. */
