@@ -213,6 +213,34 @@ TEST_F (RenderCommand, HeaderClaimingMoreThanTheFileHoldsRendersWhatIsThere)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
+TEST_F (RenderCommand, CutFlacFileRendersWhatIsThereAndSaysSo)
+{
+    constexpr int frames = (int) (2.0 * fileRate);
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (folder.file ("whole.flac").createOutputStream().release(), fileRate, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (makeNoise (2, frames, 0.5f), 0, frames));
+    }
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (folder.file ("whole.flac").loadFileAsData (whole));
+    ASSERT_TRUE (folder.file ("cut.flac").replaceWithData (whole.getData(), whole.getSize() / 2));
+
+    const auto complete = runTool ({ path ("whole.flac"), path ("whole.wav"), "--set", "mix=0" });
+    ASSERT_EQ (complete.exitCode, 0) << complete.output;
+    EXPECT_FALSE (complete.output.contains ("header claims")) << complete.output;
+    EXPECT_EQ (readWav (folder.file ("whole.wav")).getNumSamples(), frames);
+
+    const auto cut = runTool ({ path ("cut.flac"), path ("cut.wav"), "--set", "mix=0" });
+    ASSERT_EQ (cut.exitCode, 0) << cut.output;
+    EXPECT_TRUE (cut.output.contains ("its header claims; rendered the audio that is there")) << cut.output;
+    // Half the bytes hold about half the frames; the block in which the data ended may end in silence.
+    const auto length = readWav (folder.file ("cut.wav")).getNumSamples();
+    EXPECT_GT (length, frames / 4);
+    EXPECT_LT (length, frames * 3 / 4);
+}
+
 TEST_F (RenderCommand, SixtyFourBitFloatWavIsRead)
 {
     const auto noise = makeNoise (2, 4410, 0.5f);

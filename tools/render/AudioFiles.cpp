@@ -98,11 +98,19 @@ public:
         const int got = source->read (destination, bytes);
         if (got < bytes && end < 0)
             end = source->getPosition();
+        if (got <= 0 && bytes > 0)
+            ranDry = true;
         return got;
     }
 
     juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
+    bool isExhausted() override
+    {
+        // The FLAC decoder asks this before every read it makes.
+        const bool exhausted = source->isExhausted();
+        ranDry = ranDry || exhausted;
+        return exhausted;
+    }
     juce::int64 getPosition() override { return source->getPosition(); }
     bool setPosition (juce::int64 p) override { return source->setPosition (p); }
 
@@ -110,13 +118,21 @@ public:
     void startBlock() { blockStart = -1; }
     /** Forgets what reading the header ran into (trying one format after another may read past
         the end of a short file). */
-    void forgetHeader() { end = -1; }
+    void forgetHeader()
+    {
+        end = -1;
+        ranDry = false;
+    }
+    /** True once a read found no bytes left or the reader asked whether any were: a decoder
+        that wants more than the file holds was promised samples the file does not have. */
+    bool hasRunDry() const { return ranDry; }
     /** Bytes of the current block that were in the file, or -1 when it was all there. */
     juce::int64 bytesThere() const { return end < 0 ? -1 : juce::jmax ((juce::int64) 0, end - blockStart); }
 
 private:
     std::unique_ptr<juce::InputStream> source;
     juce::int64 blockStart = -1, end = -1;
+    bool ranDry = false;
 };
 } // namespace
 
@@ -228,6 +244,10 @@ int AudioFileInput::read (juce::AudioBuffer<float>& destination, int numSamples)
             got = (int) juce::jmin ((juce::int64) wanted, there / s.bytesPerFrame);
         if (! ok)
             got = 0;
+        // A compressed file has no byte count per sample: where in the block its data ended is
+        // unknown, so the block is kept (its end may be silence) and the input ends after it.
+        if (s.bytesPerFrame == 0 && s.watcher->hasRunDry())
+            s.ended = true;
     }
     else
     {
@@ -246,7 +266,7 @@ int AudioFileInput::read (juce::AudioBuffer<float>& destination, int numSamples)
     }
 
     s.done += got;
-    s.ended = got < wanted;
+    s.ended = s.ended || got < wanted;
     return got;
 }
 
