@@ -7,7 +7,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -241,6 +244,31 @@ TEST_F (RenderCommand, CutFlacFileRendersWhatIsThereAndSaysSo)
     EXPECT_LT (length, frames * 3 / 4);
 }
 
+TEST_F (RenderCommand, NonFiniteSamplesNeverReachAFile)
+{
+    // Whether the plug-in cleans such input or passes it on, the file written has only numbers;
+    // otherwise the render fails and writes nothing.
+    auto input = makeNoise (2, 4410, 0.5f);
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int i = 0; i < input.getNumSamples(); i += 7)
+        input.setSample (i % 2, i, bad[(size_t) (i % 3)]);
+    writeFloatWav (folder.file ("bad.wav"), input, fileRate);
+
+    const auto run = runTool ({ path ("bad.wav"), path ("out.wav"), "--bits", "32" });
+    if (run.exitCode != 0)
+    {
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("samples that are not finite")) << run.output;
+        EXPECT_FALSE (folder.file ("out.wav").exists());
+        return;
+    }
+    const auto output = readWav (folder.file ("out.wav"));
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+}
+
 TEST_F (RenderCommand, SixtyFourBitFloatWavIsRead)
 {
     const auto noise = makeNoise (2, 4410, 0.5f);
@@ -313,6 +341,34 @@ TEST_F (RenderCommand, ListParamsShowsANewInstancesValueBesideTheDeclaredDefault
         EXPECT_EQ (line[line.size() - 2], declared) << id;
         EXPECT_EQ (line[line.size() - 1], instance) << id;
     }
+}
+
+TEST_F (RenderCommand, PermissionDeniedSaysSo)
+{
+    const auto launcher = unprivilegedLauncher();
+    if (launcher.size() > 0 && ! juce::File (launcher[0]).existsAsFile())
+        GTEST_SKIP() << "running as root without setpriv to drop the privileges";
+
+    // The folder lets everyone in; one file in it lets no one read it, one sub-folder lets no
+    // one write into it.
+    ASSERT_EQ (::chmod (folder.file (".").getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_TRUE (folder.file ("stereo.wav").copyFileTo (folder.file ("locked.wav")));
+    ASSERT_EQ (::chmod (path ("locked.wav").toRawUTF8(), 0), 0);
+    ASSERT_TRUE (folder.file ("closed").createDirectory());
+    ASSERT_EQ (::chmod (path ("closed").toRawUTF8(), 0555), 0);
+
+    const std::pair<juce::StringArray, juce::String> cases[] = {
+        { { path ("locked.wav"), path ("closed/out.wav") }, "cannot read " + path ("locked.wav") + ": permission denied" },
+        { { path ("stereo.wav"), path ("closed/out.wav") }, "cannot write " + path ("closed/out.wav") + ": permission denied" },
+        { { "--demo", path ("closed/out.wav"), "--state", path ("locked.wav") }, "cannot read the state file " + path ("locked.wav") + ": permission denied" },
+    };
+    for (const auto& [arguments, message] : cases)
+    {
+        const auto run = ToolProcess (arguments, {}, launcher).wait();
+        EXPECT_NE (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (message)) << run.output;
+    }
+    EXPECT_EQ (folder.file ("closed").findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0);
 }
 
 /** A signal and the exit code that reports it. */

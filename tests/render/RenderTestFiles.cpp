@@ -75,10 +75,14 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, float level)
     return audio;
 }
 
-ToolProcess::ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory)
+ToolProcess::ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory,
+                          const juce::StringArray& launcher)
     : outputFile (juce::File::createTempFile ("auralith-render-output"))
 {
-    std::vector<std::string> words { AURALITH_RENDER_TOOL };
+    std::vector<std::string> words;
+    for (const auto& w : launcher)
+        words.push_back (w.toStdString());
+    words.push_back (AURALITH_RENDER_TOOL);
     for (const auto& a : arguments)
         words.push_back (a.toStdString());
     std::vector<char*> argv;
@@ -95,7 +99,7 @@ ToolProcess::ToolProcess (const juce::StringArray& arguments, const juce::File& 
         posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
     pid_t child = -1;
     if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        ADD_FAILURE() << "cannot start " << AURALITH_RENDER_TOOL;
+        ADD_FAILURE() << "cannot start " << argv[0];
     else
         pid = child;
     posix_spawn_file_actions_destroy (&actions);
@@ -152,5 +156,14 @@ ToolRun runTool (const juce::StringArray& arguments, const juce::File& workingDi
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+juce::StringArray unprivilegedLauncher()
+{
+    if (! runningAsRoot())
+        return {};
+    constexpr const char* nobody = "65534";
+    return { "/usr/bin/setpriv", juce::String ("--reuid=") + nobody, juce::String ("--regid=") + nobody,
+             "--clear-groups", "--" };
 }
 } // namespace auralith::render::test

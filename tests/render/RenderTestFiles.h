@@ -41,8 +41,10 @@ struct ToolRun
 class ToolProcess
 {
 public:
-    /** Starts the program, in `workingDirectory` when one is given. */
-    explicit ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory = {});
+    /** Starts the program, in `workingDirectory` when one is given, through `launcher` (a command
+    and its arguments that runs the rest of the command line) when one is given. */
+    explicit ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory = {},
+                          const juce::StringArray& launcher = {});
     ~ToolProcess();
 
     /** Sends a signal to the running program. */
@@ -61,4 +63,8 @@ ToolRun runTool (const juce::StringArray& arguments, const juce::File& workingDi
 
 /** True when the tests run as root; tests that need it call this to skip otherwise. */
 bool runningAsRoot();
+
+/** The launcher that runs a command without root's power to ignore file permissions: none for
+    another user, setpriv to user "nobody" for root. */
+juce::StringArray unprivilegedLauncher();
 } // namespace auralith::render::test

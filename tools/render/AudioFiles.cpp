@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace auralith::render
@@ -290,7 +291,14 @@ juce::String WavFileOutput::open (PendingOutputs& outputs, const juce::File& tar
 bool WavFileOutput::write (const juce::AudioBuffer<float>& audio, int numSamples)
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        peak = juce::jmax (peak, audio.getMagnitude (ch, 0, numSamples));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto sample = audio.getSample (ch, i);
+            if (std::isfinite (sample))
+                peak = juce::jmax (peak, std::abs (sample));
+            else
+                ++nonFinite;
+        }
     return writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
 }
 

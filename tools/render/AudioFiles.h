@@ -51,12 +51,15 @@ public:
     /** Writes the header; the pending output reports any failure when it is committed. */
     void close() { writer.reset(); }
 
-    /** The largest magnitude written. */
+    /** The largest magnitude among the finite samples written. */
     float getPeak() const { return peak; }
+    /** How many samples written were NaN or infinite. */
+    juce::int64 getNonFiniteSamples() const { return nonFinite; }
 
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     float peak = 0.0f;
+    juce::int64 nonFinite = 0;
 };
 
 /** Writes an image as PNG into a pending output; returns an error, empty on success. */

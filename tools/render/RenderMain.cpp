@@ -109,6 +109,11 @@ juce::String renderAudio (const RenderOptions& options, AuralithAudioProcessor& 
         return "the plug-in refused a " + juce::String (input.getNumChannels()) + "-channel input";
     if (result.outputStopped)
         return outputs.firstFailure();
+    // A WAV file cannot say "not a number": the integer format would hold garbage and a peak
+    // taken over such samples would be meaningless, so the render is refused rather than written.
+    if (const auto bad = wav.getNonFiniteSamples(); bad > 0)
+        return "the rendered audio holds " + juce::String (bad) + " samples that are not finite (NaN or infinite)"
+             + (options.demo ? juce::String() : "; check the input " + options.input.getFullPathName() + " and the settings");
     if (! options.demo && file.endedEarly())
         printWarnings ({ options.input.getFullPathName() + " ends after " + seconds ((double) result.inputSamples / sampleRate)
                          + " of the " + seconds (inputSeconds) + " its header claims; rendered the audio that is there" });
