@@ -60,7 +60,7 @@ private:
 int BufferInput::read (juce::AudioBuffer<float>& destination, int numSamples)
 {
     const int n = juce::jmin (numSamples, buffer.getNumSamples() - position);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), destination.getNumChannels()); ++ch)
         destination.copyFrom (ch, 0, buffer, ch, position, n);
     position += n;
     return n;

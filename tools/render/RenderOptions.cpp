@@ -133,13 +133,9 @@ private:
             o.output = file (positional[wanted - 1]);
         }
         else if (! positional.isEmpty() || o.demo)
-        {
             fail (o.demo ? "--demo needs one OUTPUT.wav" : "expected INPUT and OUTPUT.wav");
-        }
         else if (! listing && o.report == juce::File() && o.reportAllDirectory == juce::File() && o.saveState == juce::File())
-        {
             fail ("nothing to do: give INPUT OUTPUT.wav, --demo OUTPUT.wav, --report, --report-all or --save-state");
-        }
     }
 
     const juce::StringArray& arguments;
