@@ -404,6 +404,24 @@ INSTANTIATE_TEST_SUITE_P (Signals, InterruptedRender,
                           [] (const testing::TestParamInfo<Interruption>& caseInfo)
                           { return caseInfo.param.signalNumber == SIGINT ? std::string ("Sigint") : std::string ("Sigterm"); });
 
+TEST_F (RenderCommand, ReportsGoIntoNewFoldersThatAnInterruptionRemovesAgain)
+{
+    const auto before = folder.fileNames();
+    ToolProcess interrupted ({ "--report-all", path ("new/deeper/rooms"), "--rate", "22050" });
+    for (int waited = 0; waited < 20000 && ! folder.file ("new/deeper/rooms").isDirectory(); waited += 2)
+        juce::Thread::sleep (2);
+    ASSERT_TRUE (folder.file ("new/deeper/rooms").isDirectory()) << "the folders were never made";
+    interrupted.sendSignal (SIGTERM);
+    const auto stopped = interrupted.wait();
+    EXPECT_EQ (stopped.exitCode, 143) << stopped.output;
+    EXPECT_EQ (folder.fileNames(), before) << "folders or temporary files were left behind";
+
+    const auto run = runTool ({ "--report-all", path ("new/deeper/rooms"), "--rate", "22050" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    auto written = folder.file ("new/deeper/rooms").findChildFiles (juce::File::findFilesAndDirectories, false);
+    EXPECT_EQ (written.size(), 23); // a report per preset and the two summaries
+}
+
 /** An output that does not fit on a small file system. */
 struct FullDiskCase
 {

@@ -37,10 +37,9 @@ mode_t newFileMode()
     at any instruction, so it must not allocate, lock or read a half-written path. A slot's path
     is complete before its flag is set and the flag is cleared before the path changes. */
 constexpr int cleanupSlots = 64;
+enum CleanupKind : int { freeSlot = 0, fileSlot = 1, folderSlot = 2 };
 char cleanupPaths[cleanupSlots][PATH_MAX];
-std::atomic<int> cleanupUsed[cleanupSlots];
-char cleanupFolder[PATH_MAX];
-std::atomic<int> cleanupFolderUsed { 0 };
+std::atomic<int> cleanupKind[cleanupSlots];
 std::atomic<int> committing { 0 };
 static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
 
@@ -51,30 +50,26 @@ extern "C" void removeTemporariesAndExit (int signalNumber)
     if (committing.load() != 0)
         return;
     for (int i = 0; i < cleanupSlots; ++i)
-        if (cleanupUsed[i].load() != 0)
+        if (cleanupKind[i].load() == fileSlot)
             ::unlink (cleanupPaths[i]);
-    if (cleanupFolderUsed.load() != 0)
-        ::rmdir (cleanupFolder); // only when it is still empty
+    // Folders were registered from the outermost in, so the innermost goes first; rmdir removes
+    // only a folder that is empty again.
+    for (int i = cleanupSlots; --i >= 0;)
+        if (cleanupKind[i].load() == folderSlot)
+            ::rmdir (cleanupPaths[i]);
     ::_exit (128 + signalNumber);
 }
 
-bool copyPath (char* destination, const std::string& path)
+int registerForCleanup (const std::string& path, CleanupKind kind)
 {
     if (path.size() >= PATH_MAX)
-        return false;
-    std::memcpy (destination, path.c_str(), path.size() + 1);
-    return true;
-}
-
-int registerForCleanup (const std::string& path)
-{
+        return -1;
     for (int i = 0; i < cleanupSlots; ++i)
     {
-        if (cleanupUsed[i].load() != 0)
+        if (cleanupKind[i].load() != freeSlot)
             continue;
-        if (! copyPath (cleanupPaths[i], path))
-            return -1;
-        cleanupUsed[i].store (1);
+        std::memcpy (cleanupPaths[i], path.c_str(), path.size() + 1);
+        cleanupKind[i].store (kind);
         return i;
     }
     return -1;
@@ -83,7 +78,7 @@ int registerForCleanup (const std::string& path)
 void unregister (int slot)
 {
     if (slot >= 0)
-        cleanupUsed[slot].store (0);
+        cleanupKind[slot].store (freeSlot);
 }
 
 /** Blocks SIGINT and SIGTERM for this thread, for the rest of the run. */
@@ -251,10 +246,10 @@ PendingOutputs::~PendingOutputs()
 {
     for (auto& entry : entries)
         entry->remove();
-    if (createdFolder.isNotEmpty())
+    for (auto folder = createdFolders.rbegin(); folder != createdFolders.rend(); ++folder)
     {
-        cleanupFolderUsed.store (0);
-        ::rmdir (createdFolder.toRawUTF8());
+        unregister (folder->slot);
+        ::rmdir (folder->path.toRawUTF8());
     }
 }
 
@@ -307,7 +302,7 @@ std::unique_ptr<juce::OutputStream> PendingOutputs::open (const juce::File& targ
         return nullptr;
     }
     entry->tempPath = name.data();
-    entry->slot = registerForCleanup (entry->tempPath);
+    entry->slot = registerForCleanup (entry->tempPath, fileSlot);
     if (entry->slot < 0)
     {
         entry->remove();
@@ -329,14 +324,18 @@ juce::String PendingOutputs::write (const juce::File& target, const void* data, 
 
 juce::String PendingOutputs::createFolder (const juce::File& folder)
 {
-    const auto path = folder.getFullPathName();
-    if (folder.isDirectory())
-        return {};
-    if (::mkdir (path.toRawUTF8(), 0777) != 0)
-        return "cannot create the folder " + path + ": " + describeError (errno);
-    createdFolder = path;
-    if (copyPath (cleanupFolder, path.toStdString()))
-        cleanupFolderUsed.store (1);
+    // The missing folders, from the outermost in.
+    juce::Array<juce::File> missing;
+    for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    for (const auto& f : missing)
+    {
+        const auto path = f.getFullPathName();
+        if (::mkdir (path.toRawUTF8(), 0777) != 0)
+            return "cannot create the folder " + path + ": " + describeError (errno);
+        createdFolders.push_back ({ path, registerForCleanup (path.toStdString(), folderSlot) });
+    }
     return {};
 }
 
@@ -399,7 +398,11 @@ juce::String PendingOutputs::commit()
     }
 
     if (error.isEmpty())
-        createdFolder.clear();
+    {
+        for (const auto& folder : createdFolders)
+            unregister (folder.slot);
+        createdFolders.clear();
+    }
     return error;
 }
 

@@ -54,8 +54,8 @@ public:
     /** Opens `target` and writes `data` into it; returns an error, empty on success. */
     juce::String write (const juce::File& target, const void* data, size_t size);
 
-    /** Creates `folder` if it is missing; a folder created here is removed again when the run
-        fails. Returns an error, empty on success. */
+    /** Creates `folder` and the folders above it that are missing; folders created here are
+        removed again when the run fails or is interrupted. Returns an error, empty on success. */
     juce::String createFolder (const juce::File& folder);
 
     /** The first failed write among the open files, naming its target; empty when none failed. */
@@ -70,12 +70,17 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entry>> entries;
-    juce::String createdFolder;
+    struct CreatedFolder
+    {
+        juce::String path;
+        int slot;   ///< its place among the paths the signal handler removes, or -1
+    };
+    std::vector<CreatedFolder> createdFolders;
 
     JUCE_DECLARE_NON_COPYABLE (PendingOutputs)
 };
 
-/** Makes SIGINT and SIGTERM remove the temporary files of every PendingOutputs (and a folder it
-    created, when empty) and end the program with 130 or 143. */
+/** Makes SIGINT and SIGTERM remove the temporary files of every PendingOutputs (and the folders
+    it created, when empty again) and end the program with 130 or 143. */
 void removeTemporariesOnSignals();
 } // namespace auralith::render
