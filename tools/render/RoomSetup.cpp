@@ -110,13 +110,15 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& state)
              + " KB, and saved states are a few kilobytes";
 
     // The plug-in's own restore decides, with every check it makes on a host's saved state: a
-    // fresh instance that takes the block replaces its parameter tree; one that refuses it keeps
-    // the tree it has.
+    // fresh instance that takes the block replaces its parameter tree (or changes values in it);
+    // one that refuses it keeps the tree it has, untouched.
     AuralithAudioProcessor probe;
     const auto before = probe.valueTreeState.state;
+    const auto valuesBefore = before.createCopy();
     probe.setStateInformation (state.getData(), (int) state.getSize());
     const auto& after = probe.valueTreeState.state;
-    if (after == before || ! after.hasType (stateRootTag))
+    const bool taken = after != before || ! after.isEquivalentTo (valuesBefore);
+    if (! taken || ! after.hasType (stateRootTag))
         return path + " is not an Auralith Reverb state file";
     return {};
 }
