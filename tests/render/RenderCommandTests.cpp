@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -216,33 +217,68 @@ TEST_F (RenderCommand, HeaderClaimingMoreThanTheFileHoldsRendersWhatIsThere)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
-TEST_F (RenderCommand, CutFlacFileRendersWhatIsThereAndSaysSo)
+/** A file format whose files are cut in half: its extension, and whether the decoder knows
+    exactly where the data ends (uncompressed) or only in which block (compressed). */
+struct CutFormat
 {
-    constexpr int frames = (int) (2.0 * fileRate);
+    const char* name;
+    std::function<juce::AudioFormat*()> makeFormat;
+    const char* extension;
+    bool exactEnd;
+};
+
+void PrintTo (const CutFormat& format, std::ostream* os)
+{
+    *os << format.name;
+}
+
+class CutFile : public RenderCommand, public testing::WithParamInterface<CutFormat>
+{
+};
+
+TEST_P (CutFile, RendersWhatIsThereAndSaysSo)
+{
+    constexpr int frames = (int) (2.0 * fileRate), block = 512;
+    const auto whole = folder.file (juce::String ("whole-input") + GetParam().extension);
+    const auto cut = folder.file (juce::String ("cut-input") + GetParam().extension);
     {
-        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormat> format (GetParam().makeFormat());
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            flac.createWriterFor (folder.file ("whole.flac").createOutputStream().release(), fileRate, 2, 16, {}, 0));
+            format->createWriterFor (whole.createOutputStream().release(), fileRate, 2, 16, {}, 0));
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (makeNoise (2, frames, 0.5f), 0, frames));
     }
-    juce::MemoryBlock whole;
-    ASSERT_TRUE (folder.file ("whole.flac").loadFileAsData (whole));
-    ASSERT_TRUE (folder.file ("cut.flac").replaceWithData (whole.getData(), whole.getSize() / 2));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
 
-    const auto complete = runTool ({ path ("whole.flac"), path ("whole.wav"), "--set", "mix=0" });
+    const auto complete = runTool ({ whole.getFullPathName(), path ("whole.wav"), "--set", "mix=0", "--bits", "32" });
     ASSERT_EQ (complete.exitCode, 0) << complete.output;
     EXPECT_FALSE (complete.output.contains ("header claims")) << complete.output;
-    EXPECT_EQ (readWav (folder.file ("whole.wav")).getNumSamples(), frames);
+    const auto wholeRender = readWav (folder.file ("whole.wav"));
+    EXPECT_EQ (wholeRender.getNumSamples(), frames);
 
-    const auto cut = runTool ({ path ("cut.flac"), path ("cut.wav"), "--set", "mix=0" });
-    ASSERT_EQ (cut.exitCode, 0) << cut.output;
-    EXPECT_TRUE (cut.output.contains ("its header claims; rendered the audio that is there")) << cut.output;
-    // Half the bytes hold about half the frames; the block in which the data ended may end in silence.
-    const auto length = readWav (folder.file ("cut.wav")).getNumSamples();
-    EXPECT_GT (length, frames / 4);
-    EXPECT_LT (length, frames * 3 / 4);
+    const auto run = runTool ({ cut.getFullPathName(), path ("cut.wav"), "--set", "mix=0", "--bits", "32", "--block",
+                                juce::String (block) });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("its header claims; rendered the audio that is there")) << run.output;
+    // Half the bytes hold about half the frames: the start of the whole file's render, to its
+    // last sample, or (compressed) up to the block in which the data ended.
+    const auto cutRender = readWav (folder.file ("cut.wav"));
+    EXPECT_GT (cutRender.getNumSamples(), frames / 4);
+    EXPECT_LT (cutRender.getNumSamples(), frames * 3 / 4);
+    const int same = GetParam().exactEnd ? cutRender.getNumSamples() : cutRender.getNumSamples() - block;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < same; ++i)
+            ASSERT_EQ (cutRender.getSample (ch, i), wholeRender.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, CutFile,
+    testing::Values (CutFormat { "Wav", [] { return new juce::WavAudioFormat(); }, ".wav", true },
+                     CutFormat { "Aiff", [] { return new juce::AiffAudioFormat(); }, ".aiff", true },
+                     CutFormat { "Flac", [] { return new juce::FlacAudioFormat(); }, ".flac", false }),
+    [] (const testing::TestParamInfo<CutFormat>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (RenderCommand, NonFiniteSamplesNeverReachAFile)
 {
