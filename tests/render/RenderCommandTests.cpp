@@ -111,13 +111,16 @@ TEST_F (RenderCommand, OutputIsTheInputFollowedByTheTail)
     EXPECT_GT (whole.getNumSamples(), impulse.getNumSamples() + (int) (0.2 * fileRate));
     EXPECT_GE (juce::jmax (std::abs (whole.getSample (0, last)), std::abs (whole.getSample (1, last))), tailThreshold);
 
-    // A shorter limit cuts the tail at exactly that length.
-    const auto limited = runTool ({ path ("impulse.wav"), path ("short.wav"), "--tail", "0.25", "--bits", "32" });
-    ASSERT_EQ (limited.exitCode, 0) << limited.output;
-    const auto cut = readWav (folder.file ("short.wav"));
-    EXPECT_EQ (cut.getNumSamples(), impulse.getNumSamples() + (int) std::lround (0.25 * fileRate));
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (mismatches (whole, ch, cut, ch, 1.0f), 0) << "the limited render is the start of the full one";
+    // A shorter limit cuts the tail at exactly that length, also one shorter than a block.
+    for (const double limit : { 0.25, 0.001, 0.0 })
+    {
+        const auto limited = runTool ({ path ("impulse.wav"), path ("short.wav"), "--tail", juce::String (limit), "--bits", "32" });
+        ASSERT_EQ (limited.exitCode, 0) << limited.output;
+        const auto cut = readWav (folder.file ("short.wav"));
+        EXPECT_EQ (cut.getNumSamples(), impulse.getNumSamples() + (int) std::lround (limit * fileRate)) << "limit " << limit;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (mismatches (whole, ch, cut, ch, 1.0f), 0) << "the limited render is the start of the full one";
+    }
 }
 
 TEST_F (RenderCommand, SavedStateReproducesTheOutputBitForBit)

@@ -130,8 +130,10 @@ RenderResult OfflineRenderer::render (RenderInput& input, double sampleRate, con
         processor.processBlock (block, midi);
 
         // The input part goes out at once; the tail only up to its last loud sample, the quiet
-        // rest waits until a later loud sample shows it belongs to the tail.
-        const int loudEnd = inputOpen ? n : endOfLoudPart (block, fromInput, n, threshold);
+        // rest waits until a later loud sample shows it belongs to the tail. Nothing past the
+        // tail limit is kept, also in the block in which the input ended.
+        const int keep = inputOpen ? n : (int) juce::jmin ((juce::int64) n, inputSamples + limitSamples - position);
+        const int loudEnd = inputOpen ? n : endOfLoudPart (block, fromInput, keep, threshold);
         if (loudEnd > fromInput)
             tailEnd = position + loudEnd;
         if (loudEnd > 0 && ! (quiet.release (output) && output (block, loudEnd)))
@@ -139,10 +141,10 @@ RenderResult OfflineRenderer::render (RenderInput& input, double sampleRate, con
             result.outputStopped = true;
             break;
         }
-        if (loudEnd < n)
-            quiet.append (block, loudEnd, n - loudEnd);
+        if (loudEnd < keep)
+            quiet.append (block, loudEnd, keep - loudEnd);
 
-        position += n;
+        position += keep;
         if (progress)
             progress (position, input.getAnnouncedLength());
         if (! inputOpen && position - tailEnd >= holdSamples)
