@@ -156,9 +156,7 @@ TEST (RenderSettling, ResponseStartsAtFullLevelAtEveryBlockSize)
 {
     const auto reference = defaultRoomResponse (impulseResponseSettings().settleSeconds, 512);
     for (const int block : { 1, 64, 8192 })
-    {
         expectSameLevels (defaultRoomResponse (impulseResponseSettings().settleSeconds, block), reference,
                           "block " + std::to_string (block));
-    }
 }
 } // namespace
