@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace auralith::render::test
 {
 namespace
@@ -66,26 +75,95 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, float level)
     return audio;
 }
 
-ToolRun runTool (const juce::StringArray& arguments)
+ToolProcess::ToolProcess (const juce::StringArray& arguments, const juce::File& workingDirectory,
+                          const juce::StringArray& launcher)
+    : outputFile (juce::File::createTempFile ("auralith-render-output"))
 {
-    juce::StringArray command (AURALITH_RENDER_TOOL);
-    command.addArray (arguments);
+    std::vector<std::string> words;
+    for (const auto& w : launcher)
+        words.push_back (w.toStdString());
+    words.push_back (AURALITH_RENDER_TOOL);
+    for (const auto& a : arguments)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
 
+    // Both streams go to one file: no pipe to drain while the program runs.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    if (workingDirectory != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
+    pid_t child = -1;
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        ADD_FAILURE() << "cannot start " << argv[0];
+    else
+        pid = child;
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+ToolProcess::~ToolProcess()
+{
+    if (pid > 0 && ! finished)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+    outputFile.deleteFile();
+}
+
+void ToolProcess::sendSignal (int signalNumber)
+{
+    if (pid > 0 && ! finished)
+        ::kill (pid, signalNumber);
+}
+
+ToolRun ToolProcess::wait()
+{
     ToolRun run;
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "cannot start " << AURALITH_RENDER_TOOL;
+    if (pid <= 0 || finished)
         return run;
-    }
-    run.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (toolTimeoutMs))
+
+    int status = 0;
+    struct rusage usage {};
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) toolTimeoutMs;
+    while (::wait4 (pid, &status, WNOHANG, &usage) == 0)
     {
-        process.kill();
-        ADD_FAILURE() << "auralith-render did not finish: " << command.joinIntoString (" ");
-        return run;
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ADD_FAILURE() << "auralith-render did not finish in time";
+            ::kill (pid, SIGKILL);
+            ::wait4 (pid, &status, 0, &usage);
+            break;
+        }
+        juce::Thread::sleep (5);
     }
-    run.exitCode = (int) process.getExitCode();
+    finished = true;
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    run.peakMemoryKilobytes = usage.ru_maxrss;
+    run.output = outputFile.loadFileAsString();
     return run;
+}
+
+ToolRun runTool (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    return ToolProcess (arguments, workingDirectory).wait();
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+juce::StringArray unprivilegedLauncher()
+{
+    if (! runningAsRoot())
+        return {};
+    constexpr const char* nobody = "65534";
+    return { "/usr/bin/setpriv", juce::String ("--reuid=") + nobody, juce::String ("--regid=") + nobody,
+             "--clear-groups", "--" };
 }
 } // namespace auralith::render::test

@@ -2,6 +2,7 @@
 
 #include "ParameterIDs.h"
 #include "RoomPresets.h"
+#include "RoomSetup.h"
 
 #include <map>
 
@@ -63,7 +64,9 @@ juce::String presetTable()
 juce::String parameterTable (juce::AudioProcessor& processor)
 {
     juce::String table;
-    table << column ("ID", 13) << column ("name", 11) << column ("range", 15) << column ("unit", 7) << "default\n";
+    // A new instance loads its default room over the declared defaults, so both are shown.
+    table << column ("ID", 13) << column ("name", 11) << column ("range", 15) << column ("unit", 7)
+          << column ("default", 24) << "new instance\n";
 
     for (auto* p : processor.getParameters())
     {
@@ -72,14 +75,18 @@ juce::String parameterTable (juce::AudioProcessor& processor)
             continue;
 
         const auto& range = parameter->getNormalisableRange();
-        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        auto defaultText = number (defaultValue);
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-            defaultText << " (" << choice->choices[(int) defaultValue] << ")";
+        const auto valueText = [parameter] (float value) {
+            auto text = number (value);
+            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+                text << " (" << choice->choices[(int) value] << ")";
+            return text;
+        };
 
         table << column (parameter->getParameterID(), 13) << column (parameter->getName (64), 11)
               << column (number (range.start) + " .. " + number (range.end), 15)
-              << column (unitOf (parameter->getParameterID()), 7) << defaultText << "\n";
+              << column (unitOf (parameter->getParameterID()), 7)
+              << column (valueText (parameter->convertFrom0to1 (parameter->getDefaultValue())), 24)
+              << valueText (parameterValue (*parameter)) << "\n";
     }
     return table;
 }

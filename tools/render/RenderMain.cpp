@@ -41,7 +41,7 @@ public:
     explicit ProgressBar (double rate) : sampleRate (rate) {}
     ~ProgressBar() { finish(); }
 
-    void update (juce::int64 done, int inputSamples)
+    void update (juce::int64 done, juce::int64 inputSamples)
     {
         const int percent = inputSamples > 0 ? (int) juce::jmin ((juce::int64) 100, 100 * done / inputSamples) : 100;
         const bool inTail = done > inputSamples;
@@ -85,44 +85,58 @@ juce::String versionText()
 
 juce::String seconds (double s) { return juce::String (s, 2) + " s"; }
 
-/** Renders the input and queues the WAV file; returns an error, empty on success. */
+/** Renders the input into a pending WAV file; returns an error, empty on success. */
 juce::String renderAudio (const RenderOptions& options, AuralithAudioProcessor& processor, PendingOutputs& outputs,
                           juce::String& summary)
 {
-    juce::AudioBuffer<float> input;
-    double sampleRate = demoSampleRate;
-    if (options.demo)
-        input = makeDemoSignal();
-    else if (auto error = readAudioFile (options.input, input, sampleRate); error.isNotEmpty())
+    AudioFileInput file;
+    const auto demo = options.demo ? makeDemoSignal() : juce::AudioBuffer<float>();
+    BufferInput demoInput (demo);
+    if (! options.demo)
+        if (auto error = file.open (options.input); error.isNotEmpty())
+            return error;
+    RenderInput& input = options.demo ? static_cast<RenderInput&> (demoInput) : file;
+    const double sampleRate = options.demo ? demoSampleRate : file.getSampleRate();
+
+    WavFileOutput wav;
+    if (auto error = wav.open (outputs, options.output, sampleRate, 2, options.bits); error.isNotEmpty())
         return error;
 
-    const auto inputSeconds = input.getNumSamples() / sampleRate;
+    const auto inputSeconds = (double) input.getAnnouncedLength() / sampleRate;
     std::unique_ptr<ProgressBar> bar;
     if (isatty (STDERR_FILENO) && inputSeconds >= progressMinimumSeconds)
         bar = std::make_unique<ProgressBar> (sampleRate);
 
     const auto started = std::chrono::steady_clock::now();
     const auto result = OfflineRenderer (processor).render (
-        input, sampleRate, options.render,
-        [&bar] (juce::int64 done, int inputSamples) { if (bar != nullptr) bar->update (done, inputSamples); });
+        input, sampleRate, options.render, [&wav] (const juce::AudioBuffer<float>& audio, int n) { return wav.write (audio, n); },
+        [&bar] (juce::int64 done, juce::int64 inputSamples) { if (bar != nullptr) bar->update (done, inputSamples); });
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     bar.reset();
+    wav.close();
 
-    if (result.audio.getNumChannels() == 0)
+    if (result.layoutRefused)
         return "the plug-in refused a " + juce::String (input.getNumChannels()) + "-channel input";
+    if (result.outputStopped)
+        return outputs.firstFailure();
+    // A WAV file cannot say "not a number": the integer format would hold garbage and a peak
+    // taken over such samples would be meaningless, so the render is refused rather than written.
+    if (const auto bad = wav.getNonFiniteSamples(); bad > 0)
+        return "the rendered audio holds " + juce::String (bad) + " samples that are not finite (NaN or infinite)"
+             + (options.demo ? juce::String() : "; check the input " + options.input.getFullPathName() + " and the settings");
+    if (! options.demo && file.endedEarly())
+        printWarnings ({ options.input.getFullPathName() + " ends after " + seconds ((double) result.inputSamples / sampleRate)
+                         + " of the " + seconds (inputSeconds) + " its header claims; rendered the audio that is there" });
     if (result.tailCutAtLimit)
         printWarnings ({ "the tail was still above -90 dBFS at the " + seconds (options.render.tailLimitSeconds)
                          + " limit (--tail)" });
 
-    if (auto error = writeWavFile (outputs.add (options.output), result.audio, sampleRate, options.bits); error.isNotEmpty())
-        return error;
-
-    const auto length = result.audio.getNumSamples() / sampleRate;
-    const auto peak = result.audio.getMagnitude (0, result.audio.getNumSamples());
+    const auto length = (double) (result.inputSamples + result.tailSamples) / sampleRate;
     summary << "wrote " << options.output.getFullPathName() << ": " << seconds (length) << " ("
-            << seconds (inputSeconds) << " input + " << seconds (result.tailSamples / sampleRate) << " tail), "
-            << juce::String (sampleRate, 0) << " Hz, " << options.bits << (options.bits == 32 ? "-bit float" : "-bit")
-            << ", peak " << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS, "
+            << seconds ((double) result.inputSamples / sampleRate) << " input + "
+            << seconds ((double) result.tailSamples / sampleRate) << " tail), " << juce::String (sampleRate, 0) << " Hz, "
+            << options.bits << (options.bits == 32 ? "-bit float" : "-bit") << ", peak "
+            << juce::String (juce::Decibels::gainToDecibels (wav.getPeak(), -200.0f), 1) << " dBFS, "
             << juce::String (length / juce::jmax (1.0e-6, elapsed.count()), 1) << "x real time";
     return {};
 }
@@ -133,7 +147,7 @@ juce::String reportRoom (const RoomSetup& setup, double sampleRate, const juce::
 {
     if (auto error = measureRoomSetup (setup, sampleRate, room, warnings); error.isNotEmpty())
         return error;
-    return writePngFile (outputs.add (target), drawReport (room));
+    return writePngFile (outputs, target, drawReport (room));
 }
 
 juce::String measuredText (const RoomMeasurement& m)
@@ -145,8 +159,8 @@ juce::String measuredText (const RoomMeasurement& m)
 juce::String reportAllRooms (const RenderOptions& options, PendingOutputs& outputs, juce::StringArray& lines)
 {
     const auto& dir = options.reportAllDirectory;
-    if (! dir.isDirectory() && ! dir.createDirectory())
-        return "cannot create the folder " + dir.getFullPathName();
+    if (auto error = outputs.createFolder (dir); error.isNotEmpty())
+        return error;
 
     std::vector<RoomSummaryRow> rows;
     juce::StringArray ignoredWarnings; // already shown for the user's own settings
@@ -168,13 +182,11 @@ juce::String reportAllRooms (const RenderOptions& options, PendingOutputs& outpu
         std::cerr << "  " << name << ": " << measuredText (m) << "\n";
     }
 
-    for (const auto& [file, text] : { std::pair { "summary.csv", summaryCsv (rows) },
-                                      std::pair { "summary.md", summaryMarkdown (rows) } })
-    {
-        const auto target = outputs.add (dir.getChildFile (file));
-        if (! target.replaceWithText (text))
-            return "cannot write " + dir.getChildFile (file).getFullPathName();
-    }
+    for (const auto& [file, text] : { std::pair { summaryCsvName, summaryCsv (rows) },
+                                      std::pair { summaryMarkdownName, summaryMarkdown (rows) } })
+        if (auto error = outputs.write (dir.getChildFile (file), text.toRawUTF8(), text.getNumBytesAsUTF8());
+            error.isNotEmpty())
+            return error;
     lines.add ("wrote " + juce::String (rows.size()) + " room reports, summary.csv and summary.md to " + dir.getFullPathName());
     return {};
 }
@@ -198,6 +210,13 @@ int run (const RenderOptions& options)
                   << (options.listPresets && options.listParams ? "\n" : "")
                   << (options.listParams ? parameterTable (processor) : juce::String());
         return 0;
+    }
+
+    bool usageMistake = false;
+    if (auto error = checkPaths (options, usageMistake); error.isNotEmpty())
+    {
+        printError (error);
+        return usageMistake ? exitUsage : exitFailure;
     }
 
     AuralithAudioProcessor processor;
@@ -224,7 +243,7 @@ int run (const RenderOptions& options)
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        error = writeDataFile (outputs.add (options.saveState), state);
+        error = outputs.write (options.saveState, state.getData(), state.getSize());
         lines.add ("wrote the state to " + options.saveState.getFullPathName());
     }
 
@@ -257,6 +276,7 @@ int run (const RenderOptions& options)
 
 int main (int argc, char** argv)
 {
+    removeTemporariesOnSignals();
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     juce::StringArray arguments;

@@ -1,6 +1,8 @@
 #include "RenderOptions.h"
 
 #include "AudioFiles.h"
+#include "OutputFiles.h"
+#include "RoomSummary.h"
 
 #include <cmath>
 
@@ -9,12 +11,6 @@ namespace auralith::render
 namespace
 {
 constexpr int largestBlock = 8192;
-
-/** The file as it is on disk: symbolic links followed, so two names of one file compare equal. */
-juce::File resolved (const juce::File& file)
-{
-    return file.isSymbolicLink() ? file.getLinkedTarget() : file;
-}
 
 /** Reads the option arguments one by one, reporting the first mistake. */
 class Parser
@@ -25,15 +21,18 @@ public:
     ParsedOptions run()
     {
         juce::StringArray positional;
+        bool optionsEnded = false;
         while (error.isEmpty() && next < arguments.size())
         {
             const auto arg = arguments[next++];
-            if (arg == "--help" || arg == "-h")           o.help = true;
+            if (optionsEnded)                             positional.add (arg);
+            else if (arg == "--")                         optionsEnded = true;
+            else if (arg == "--help" || arg == "-h")      o.help = true;
             else if (arg == "--version")                  o.version = true;
             else if (arg == "--list-presets")             o.listPresets = true;
             else if (arg == "--list-params")              o.listParams = true;
             else if (arg == "--demo")                     o.demo = true;
-            else if (arg == "--preset")                   o.room.preset = value (arg);
+            else if (arg == "--preset")                   o.room.preset = nonEmptyValue (arg);
             else if (arg == "--set")                      addSetting (value (arg));
             else if (arg == "--state")                    o.room.stateFile = file (value (arg));
             else if (arg == "--save-state")               o.saveState = file (value (arg));
@@ -43,7 +42,7 @@ public:
             else if (arg == "--rate")                     o.reportSampleRate = number (arg, lowestSampleRate, highestSampleRate);
             else if (arg == "--block")                    o.render.blockSize = wholeNumber (arg, 1, largestBlock);
             else if (arg == "--bits")                     o.bits = bitDepth (arg);
-            else if (arg.startsWith ("-") && arg.length() > 1) fail ("unknown option " + arg + " (--help lists the options)");
+            else if (arg.startsWith ("-") && arg.length() > 1) fail ("unknown option " + arg);
             else                                          positional.add (arg);
         }
 
@@ -67,6 +66,14 @@ private:
             return {};
         }
         return arguments[next++];
+    }
+
+    juce::String nonEmptyValue (const juce::String& option)
+    {
+        const auto text = value (option);
+        if (error.isEmpty() && text.trim().isEmpty())
+            fail (option + " needs a value, not an empty one");
+        return text;
     }
 
     juce::File file (const juce::String& path)
@@ -127,21 +134,9 @@ private:
             o.output = file (positional[wanted - 1]);
         }
         else if (! positional.isEmpty() || o.demo)
-        {
             fail (o.demo ? "--demo needs one OUTPUT.wav" : "expected INPUT and OUTPUT.wav");
-            return;
-        }
         else if (! listing && o.report == juce::File() && o.reportAllDirectory == juce::File() && o.saveState == juce::File())
-        {
             fail ("nothing to do: give INPUT OUTPUT.wav, --demo OUTPUT.wav, --report, --report-all or --save-state");
-            return;
-        }
-
-        // No output may overwrite a file the run reads.
-        for (const auto& source : { o.input, o.room.stateFile })
-            for (const auto& target : { o.output, o.saveState, o.report, o.reportAllDirectory })
-                if (source != juce::File() && target != juce::File() && resolved (source) == resolved (target))
-                    fail ("the output path " + target.getFullPathName() + " is the input path");
     }
 
     const juce::StringArray& arguments;
@@ -155,6 +150,42 @@ private:
 ParsedOptions parseOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     return Parser (arguments, workingDirectory).run();
+}
+
+std::vector<juce::File> RenderOptions::outputFiles() const
+{
+    std::vector<juce::File> files;
+    for (const auto& file : { output, saveState, report })
+        if (file != juce::File())
+            files.push_back (file);
+    if (reportAllDirectory != juce::File())
+        for (const auto& name : reportAllFileNames())
+            files.push_back (reportAllDirectory.getChildFile (name));
+    return files;
+}
+
+juce::String checkPaths (const RenderOptions& options, bool& usageMistake)
+{
+    const auto outputs = options.outputFiles();
+    usageMistake = true;
+    for (size_t i = 0; i < outputs.size(); ++i)
+    {
+        for (const auto& source : { options.input, options.room.stateFile })
+            if (source != juce::File() && sameFile (source, outputs[i]))
+                return "the output path " + outputs[i].getFullPathName() + " is the input path " + source.getFullPathName();
+        for (size_t j = 0; j < i; ++j)
+            if (sameFile (outputs[i], outputs[j]))
+                return "the path " + outputs[i].getFullPathName() + " is given for two outputs";
+    }
+
+    usageMistake = false;
+    const auto& folder = options.reportAllDirectory;
+    if (folder != juce::File() && folder.exists() && ! folder.isDirectory())
+        return "cannot write the reports into " + folder.getFullPathName() + ": it is not a folder";
+    for (const auto& target : outputs)
+        if (auto error = PendingOutputs::checkTarget (target); error.isNotEmpty())
+            return error;
+    return {};
 }
 
 juce::String usageText()
@@ -186,6 +217,8 @@ juce::String usageText()
            "other:\n"
            "  -h, --help            show this text and exit\n"
            "  --version             show the version and exit\n"
+           "  --                    end of the options: later arguments are file names even when they\n"
+           "                        start with \"-\"\n"
            "\n"
            "--report and --save-state can be combined with a render. Output files appear only when the\n"
            "whole run succeeds.\n";

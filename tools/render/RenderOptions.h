@@ -5,6 +5,8 @@
 
 #include <JuceHeader.h>
 
+#include <vector>
+
 namespace auralith::render
 {
 /** Everything the command line asks for. */
@@ -23,6 +25,9 @@ struct RenderOptions
 
     /** True when an audio file is to be rendered. */
     bool rendersAudio() const { return output != juce::File(); }
+
+    /** Every file the run writes. */
+    std::vector<juce::File> outputFiles() const;
 };
 
 /** Options, or the reason the command line is wrong. */
@@ -34,6 +39,11 @@ struct ParsedOptions
 
 /** Reads the command line (without the program name); relative paths are taken from `workingDirectory`. */
 ParsedOptions parseOptions (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+/** Checks the paths on disk: no output may be a file the run reads (by any name) or share its
+    file with another output, and each must be able to take a file. Returns an error, empty when
+    all is well; `usageMistake` tells a mistake on the command line from an unusable target. */
+juce::String checkPaths (const RenderOptions& options, bool& usageMistake);
 
 /** The usage text printed by --help. */
 juce::String usageText();

@@ -1,5 +1,6 @@
 #include "RoomSetup.h"
 
+#include "OutputFiles.h"
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
 
@@ -94,14 +95,31 @@ juce::String setParameterValue (juce::RangedAudioParameter& parameter, double va
 
 juce::String readStateFile (const juce::File& file, juce::MemoryBlock& state)
 {
-    if (! file.existsAsFile())
-        return "cannot read the state file " + file.getFullPathName();
-    if (file.getSize() > largestStateFile || ! file.loadFileAsData (state))
-        return "cannot read the state file " + file.getFullPathName();
+    const auto path = file.getFullPathName();
+    if (auto reason = unreadableReason (file); reason.isNotEmpty())
+        return "cannot read the state file " + path + ": " + reason;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (xml == nullptr || ! xml->hasTagName (stateRootTag))
-        return file.getFullPathName() + " is not an Auralith Reverb state file";
+    // At most one byte past the limit is read, whatever size the file system reports.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return "cannot read the state file " + path + ": " + in.getStatus().getErrorMessage();
+    state.reset();
+    in.readIntoMemoryBlock (state, largestStateFile + 1);
+    if ((juce::int64) state.getSize() > largestStateFile)
+        return "cannot read the state file " + path + ": it is larger than " + juce::String (largestStateFile / 1024)
+             + " KB, and saved states are a few kilobytes";
+
+    // The plug-in's own restore decides, with every check it makes on a host's saved state: a
+    // fresh instance that takes the block replaces its parameter tree (or changes values in it);
+    // one that refuses it keeps the tree it has, untouched.
+    AuralithAudioProcessor probe;
+    const auto before = probe.valueTreeState.state;
+    const auto valuesBefore = before.createCopy();
+    probe.setStateInformation (state.getData(), (int) state.getSize());
+    const auto& after = probe.valueTreeState.state;
+    const bool taken = after != before || ! after.isEquivalentTo (valuesBefore);
+    if (! taken || ! after.hasType (stateRootTag))
+        return path + " is not an Auralith Reverb state file";
     return {};
 }
 

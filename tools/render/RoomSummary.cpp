@@ -1,5 +1,7 @@
 #include "RoomSummary.h"
 
+#include "RoomPresets.h"
+
 #include <cmath>
 
 namespace auralith::render
@@ -34,5 +36,15 @@ juce::String summaryMarkdown (const std::vector<RoomSummaryRow>& rows)
 juce::String reportFileName (int index, const juce::String& name)
 {
     return juce::String (index).paddedLeft ('0', 2) + "-" + name.toLowerCase().replaceCharacter (' ', '-') + ".png";
+}
+juce::StringArray reportAllFileNames()
+{
+    juce::StringArray names;
+    int index = 0;
+    for (const auto& preset : auralith::RoomPresets)
+        names.add (reportFileName (index++, juce::String (preset.name.data(), preset.name.size())));
+    names.add (summaryCsvName);
+    names.add (summaryMarkdownName);
+    return names;
 }
 } // namespace auralith::render

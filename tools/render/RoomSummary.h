@@ -26,4 +26,11 @@ juce::String summaryMarkdown (const std::vector<RoomSummaryRow>& rows);
 
 /** A file name for a room's report: "07-dark-room-m.png". */
 juce::String reportFileName (int index, const juce::String& name);
+
+/** The summary tables --report-all writes beside the reports. */
+inline constexpr const char* summaryCsvName = "summary.csv";
+inline constexpr const char* summaryMarkdownName = "summary.md";
+
+/** Every file --report-all writes: a report per preset, then the two summaries. */
+juce::StringArray reportAllFileNames();
 } // namespace auralith::render
