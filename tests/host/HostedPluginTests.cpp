@@ -132,11 +132,6 @@ TEST_P (HostedPlugin, PublishesAllParametersWithNamesRangesAndDefaults)
     }
     EXPECT_EQ (found, 27);
 
-    // JUCE 7.0.5's LV2 wrapper writes the scale points of choice parameters as normalised values
-    // while their range is the index range, so a host cannot name LV2 choice entries reliably.
-    if (GetParam() == Format::lv2)
-        return;
-
     for (const auto& c : choiceParameters)
     {
         SCOPED_TRACE (c.id);
