@@ -326,7 +326,12 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     buffer.setNotClear();
 }
 
-double AuralithAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double AuralithAudioProcessor::getTailLengthSeconds() const
+{
+    RoomSettings room;
+    readRoomSettings (room);
+    return AuralithDSP::tailSeconds (room);
+}
 bool AuralithAudioProcessor::acceptsMidi() const { return false; }
 bool AuralithAudioProcessor::producesMidi() const { return false; }
 
