@@ -69,6 +69,8 @@ const char* const programName = "Default";
 // Magic number at the start of a saved-state block ("VC2!").
 constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr int defaultPresetIndex = 1;
+// How often the message thread looks for room values to announce to the host.
+constexpr int announceIntervalMs = 20;
 
 // The settings version counts 1 .. lastSettingsVersion and then starts again at 1.
 constexpr std::uint32_t settingsVersionLimit = 99999;
@@ -111,6 +113,29 @@ void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const
     highCut.processBlock (destination);
 }
 
+/** The 18 parameters a room sets, with the room's values, in the order they are written. */
+std::array<std::pair<const char*, float>, 18> roomParameterValues (const auralith::RoomPreset& preset)
+{
+    return { { { ID::preDelay, preset.preDelay },
+               { ID::decay, preset.decay },
+               { ID::roomSize, unitsPerFraction * preset.roomSize },
+               { ID::width, unitsPerFraction * preset.width },
+               { ID::diffusion, unitsPerFraction * preset.diffusion },
+               { ID::modRate, preset.modRate },
+               { ID::modDepth, unitsPerFraction * preset.modDepth },
+               { ID::dampingHiMult, preset.dampingHiMult },
+               { ID::dampingLoMult, preset.dampingLoMult },
+               { ID::dampingLoFreq, preset.dampingLoFreq },
+               { ID::dampingHiFreq, preset.dampingHiFreq },
+               { ID::earlySend, 1.0f },
+               { ID::earlyLvl, 1.0f },
+               { ID::lateLvl, 1.0f },
+               { ID::inHiCut, preset.inHiCut },
+               { ID::inLoCut, preset.inLoCut },
+               { ID::eqHiCut, preset.eqHiCut },
+               { ID::eqLoCut, preset.eqLoCut } } };
+}
+
 /** The settings version after `version`: 1 .. 99998, wrapping to 1. */
 std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
 {
@@ -149,6 +174,7 @@ AuralithAudioProcessor::AuralithAudioProcessor()
         valueTreeState.addParameterListener (id, this);
 
     loadPreset ((int) parameterValue (ID::verbAlgo));
+    startTimer (announceIntervalMs);
 }
 
 AuralithAudioProcessor::~AuralithAudioProcessor() = default;
@@ -462,7 +488,10 @@ void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, 
         if (restoringThread.load() == juce::Thread::getCurrentThreadId())
             pendingPresetRequests.fetch_or (clearEngines | reapplySettings, std::memory_order_acq_rel);
         else
+        {
             loadPreset ((int) newValue);
+            roomAnnouncePending.store (true, std::memory_order_release);
+        }
     }
     else if (parameterID == ID::inHiCut) inHiCutFilter.setCutoff (newValue);
     else if (parameterID == ID::inLoCut) inLoCutFilter.setCutoff (newValue);
@@ -480,24 +509,8 @@ void AuralithAudioProcessor::loadPreset (int index)
     }
 
     const auto& preset = auralith::RoomPresets[(size_t) index];
-    setParameterValue (ID::preDelay, preset.preDelay);
-    setParameterValue (ID::decay, preset.decay);
-    setParameterValue (ID::roomSize, unitsPerFraction * preset.roomSize);
-    setParameterValue (ID::width, unitsPerFraction * preset.width);
-    setParameterValue (ID::diffusion, unitsPerFraction * preset.diffusion);
-    setParameterValue (ID::modRate, preset.modRate);
-    setParameterValue (ID::modDepth, unitsPerFraction * preset.modDepth);
-    setParameterValue (ID::dampingHiMult, preset.dampingHiMult);
-    setParameterValue (ID::dampingLoMult, preset.dampingLoMult);
-    setParameterValue (ID::dampingLoFreq, preset.dampingLoFreq);
-    setParameterValue (ID::dampingHiFreq, preset.dampingHiFreq);
-    setParameterValue (ID::earlySend, 1.0f);
-    setParameterValue (ID::earlyLvl, 1.0f);
-    setParameterValue (ID::lateLvl, 1.0f);
-    setParameterValue (ID::inHiCut, preset.inHiCut);
-    setParameterValue (ID::inLoCut, preset.inLoCut);
-    setParameterValue (ID::eqHiCut, preset.eqHiCut);
-    setParameterValue (ID::eqLoCut, preset.eqLoCut);
+    for (const auto& [id, value] : roomParameterValues (preset))
+        setParameterValue (id, value);
 
     // Raised only now that every value is written, so the block that clears the engines also applies
     // the new room.
@@ -507,6 +520,20 @@ void AuralithAudioProcessor::loadPreset (int index)
     inLoCutFilter.setCutoff (preset.inLoCut);
     eqHiCutFilter.setCutoff (preset.eqHiCut);
     eqLoCutFilter.setCutoff (preset.eqLoCut);
+}
+
+void AuralithAudioProcessor::timerCallback()
+{
+    if (! roomAnnouncePending.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    // The plug-in formats' wrappers drop the notifications made while they apply a change from the
+    // host (JUCE 7's VST3 and LV2 wrappers both do), and a room chosen by the host writes its values
+    // inside such a change: tell the host the values the parameters hold now, from here, outside it.
+    // (Every room sets the same parameters; only their IDs are used here.)
+    for (const auto& [id, value] : roomParameterValues (auralith::RoomPresets.front()))
+        if (auto* parameter = valueTreeState.getParameter (id))
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
