@@ -14,7 +14,7 @@ juce_add_plugin(AuralithReverb
     PRODUCT_NAME "Auralith Reverb"
     PLUGIN_NAME "Auralith Reverb"
     DESCRIPTION "Auralith Reverb"
-    VERSION 1.3.0
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Orvane"
     COMPANY_WEBSITE "https://orvane.com"
     BUNDLE_ID "${AURALITH_BUNDLE_ID}"

@@ -14,6 +14,9 @@ packages=(
     fonts-manrope                  # the editor's embedded label font
     clang-14 libclang-rt-14-dev    # sanitizer and fuzz builds of the tests (scripts/sanitizers.sh)
     llvm-14                        # llvm-symbolizer, for file and line numbers in sanitizer reports
+    help2man                       # auralith-render's manual page, from its --help
+    file                           # CPack's Depends computation (dpkg-shlibdeps) and the install checks
+    lintian man-db desktop-file-utils  # checks of the Debian package, its manual pages and menu entry
 )
 
 missing=()

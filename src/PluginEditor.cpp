@@ -3,16 +3,17 @@
 #include "BinaryData.h"
 #include "ParameterIDs.h"
 #include "gui/EditorLayout.h"
+#include "gui/EditorSize.h"
+#include "gui/EditorSizePreference.h"
 #include "gui/LabelFont.h"
 
 namespace
 {
 namespace ID = auralith::ParamIDs;
 
-constexpr int editorWidth = 800;
-constexpr int editorHeight = 400;
+namespace Size = auralith::gui::editorsize;
 
-// The artwork is drawn at twice the window's size; the layout is given in its pixels.
+// The artwork is drawn at twice the size of the 800 × 400 layout; the layout is given in its pixels.
 constexpr float designToWindow = 0.5f;
 
 
@@ -29,17 +30,36 @@ const char* const roomPresetNames[] = {
     "Vocal Room S",    "Vocal Room M",    "Vocal Room L"
 };
 
-juce::Rectangle<int> toWindow (auralith::gui::layout::DesignRect design)
+/** A design rectangle in window pixels: each of x, y, w and h scaled and rounded to the nearest pixel. */
+juce::Rectangle<int> toWindow (auralith::gui::layout::DesignRect design, float designToPixels)
 {
-    return { juce::roundToInt (design.x * designToWindow), juce::roundToInt (design.y * designToWindow),
-             juce::roundToInt (design.w * designToWindow), juce::roundToInt (design.h * designToWindow) };
+    // A window far below the smallest size still leaves every control a pixel, so that its transform
+    // below stays invertible.
+    return { juce::roundToInt (design.x * designToPixels), juce::roundToInt (design.y * designToPixels),
+             juce::jmax (1, juce::roundToInt (design.w * designToPixels)),
+             juce::jmax (1, juce::roundToInt (design.h * designToPixels)) };
+}
+
+/** Puts a component at its design rectangle for a window at the given scale of the 800 × 400 layout.
+    The component keeps its bounds of that layout, so that it draws in the same pixels at any size; its
+    transform stretches them onto the rectangle where the same rounding puts it at this scale. At 100 %
+    the transform is the identity. */
+void place (juce::Component& component, auralith::gui::layout::DesignRect design, float layoutScale)
+{
+    const auto base = toWindow (design, designToWindow);
+    const auto shown = toWindow (design, designToWindow * layoutScale);
+    component.setBounds (base);
+    component.setTransform (juce::AffineTransform::translation ((float) -base.getX(), (float) -base.getY())
+                                .scaled ((float) shown.getWidth() / (float) base.getWidth(),
+                                         (float) shown.getHeight() / (float) base.getHeight())
+                                .translated ((float) shown.getX(), (float) shown.getY()));
 }
 
 /** Where the page switch sits on the given page: over "Advanced ▸" on the Front page, over
     "◂ Dashboard" on the Advanced page (any page but 0). */
-juce::Rectangle<int> pageNavBounds (int page)
+auralith::gui::layout::DesignRect pageNavDesign (int page)
 {
-    return toWindow (page != 0 ? auralith::gui::layout::advancedPageNav : auralith::gui::layout::frontPageNav);
+    return page != 0 ? auralith::gui::layout::advancedPageNav : auralith::gui::layout::frontPageNav;
 }
 
 juce::Image frontBackground()
@@ -69,11 +89,24 @@ AuralithAudioProcessorEditor::AuralithAudioProcessorEditor (AuralithAudioProcess
 {
     backgroundImage = frontBackground();
     initializeControls();
-    setSize (editorWidth, editorHeight);
+
+    // The window keeps the layout's 2 : 1 shape between 75 % and 200 %, whether the user drags the
+    // corner or the host resizes it.
+    setResizable (true, true);
+    setResizeLimits (Size::minimumWidth, Size::heightForWidth (Size::minimumWidth), Size::maximumWidth,
+                     Size::heightForWidth (Size::maximumWidth));
+    getConstrainer()->setFixedAspectRatio (Size::aspectRatio);
+
+    const auto width = auralith::gui::sizepreference::loadWidth();
+    setSize (width, Size::heightForWidth (width));
+    rememberedWidth = width;
 }
 
 AuralithAudioProcessorEditor::~AuralithAudioProcessorEditor()
 {
+    if (isTimerRunning())
+        rememberSize();
+
     // The look-and-feel members are destroyed before the controls that use them.
     for (auto* control : styledControls())
         control->setLookAndFeel (nullptr);
@@ -84,7 +117,45 @@ void AuralithAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 
     if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+        g.drawImage (backgroundImage, layoutArea());
+}
+
+void AuralithAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        createSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+juce::PopupMenu AuralithAudioProcessorEditor::createSizeMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&whiteComboLookAndFeel);
+
+    for (const auto percent : Size::menuPercentages)
+    {
+        const auto width = Size::widthForPercent (percent);
+        juce::PopupMenu::Item item (juce::String (percent) + " %");
+        item.setTicked (width == getWidth());
+        item.setAction ([safeThis = juce::Component::SafePointer<AuralithAudioProcessorEditor> (this), width]
+        {
+            if (safeThis != nullptr)
+                safeThis->setSize (width, Size::heightForWidth (width));
+        });
+        menu.addItem (std::move (item));
+    }
+
+    return menu;
+}
+
+float AuralithAudioProcessorEditor::layoutScale() const
+{
+    // The whole layout stays inside the window even if a host gives it another shape.
+    return juce::jmin ((float) getWidth() / (float) Size::baseWidth, (float) getHeight() / (float) Size::baseHeight);
+}
+
+juce::Rectangle<float> AuralithAudioProcessorEditor::layoutArea() const
+{
+    return juce::Rectangle<float> ((float) Size::baseWidth, (float) Size::baseHeight) * layoutScale();
 }
 
 void AuralithAudioProcessorEditor::resized()
@@ -137,10 +208,30 @@ void AuralithAudioProcessorEditor::resized()
         { &eqLoCutLabel, L::eqLoCutLabel },
     };
 
-    for (const auto& [control, design] : placements)
-        control->setBounds (toWindow (design));
+    const auto scale = layoutScale();
 
-    pageNav.setBounds (pageNavBounds (currentPage));
+    for (const auto& [control, design] : placements)
+        place (*control, design, scale);
+
+    place (pageNav, pageNavDesign (currentPage), scale);
+
+    // Sizes set before the editor has opened at the remembered one are not the user's.
+    constexpr int settleMilliseconds = 500;
+    if (rememberedWidth != 0 && getWidth() != rememberedWidth)
+        startTimer (settleMilliseconds);
+}
+
+void AuralithAudioProcessorEditor::timerCallback()
+{
+    rememberSize();
+}
+
+void AuralithAudioProcessorEditor::rememberSize()
+{
+    stopTimer();
+
+    if (getWidth() != rememberedWidth && auralith::gui::sizepreference::saveWidth (getWidth()))
+        rememberedWidth = getWidth();
 }
 
 void AuralithAudioProcessorEditor::initializeControls()
@@ -221,6 +312,9 @@ void AuralithAudioProcessorEditor::initializeControls()
         };
 
         attachment = std::make_unique<SliderAttachment> (valueTreeState, parameterID, slider);
+
+        if (auto* parameter = valueTreeState.getParameter (parameterID))
+            hostParameterMenu.add (slider, *parameter);
     };
 
     // Both take: slider, label, attachment, parameter ID, label text, minimum, maximum, interval, suffix,
@@ -279,6 +373,9 @@ void AuralithAudioProcessorEditor::initializeControls()
     addAndMakeVisible (presetBox);
     presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ID::verbAlgo, presetBox);
 
+    if (auto* presetParameter = valueTreeState.getParameter (ID::verbAlgo))
+        hostParameterMenu.add (presetBox, *presetParameter);
+
     addAndMakeVisible (pageNav);
     pageNav.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pageNav.setAlwaysOnTop (true);
@@ -305,7 +402,7 @@ void AuralithAudioProcessorEditor::initializeControls()
 void AuralithAudioProcessorEditor::setPage (int page)
 {
     currentPage = page;
-    pageNav.setBounds (pageNavBounds (page));
+    place (pageNav, pageNavDesign (page), layoutScale());
     updatePageVisibility();
     backgroundImage = page != 0 ? advancedBackground() : frontBackground();
     repaint();

@@ -256,6 +256,10 @@ void AuralithAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     wetInput.setSize (channels, maxBlock);
     wetOutput.setSize (channels, maxBlock);
 
+    // The first block after preparation starts at its own gains.
+    for (auto* ramp : { &inputGainRamp, &wetShareRamp, &outputGainRamp })
+        ramp->reset();
+
     inHiCutFilter.setCutoff (parameterValue (ID::inHiCut));
     inLoCutFilter.setCutoff (parameterValue (ID::inLoCut));
     eqHiCutFilter.setCutoff (parameterValue (ID::eqHiCut));
@@ -299,6 +303,10 @@ void AuralithAudioProcessor::applyPendingRequests() noexcept
 
 void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Every stage runs with subnormal numbers flushed, whatever mode the host's audio thread is in
+    // (preparation may have run on another thread); the thread's mode is restored on return.
+    juce::ScopedNoDenormals noDenormals;
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
@@ -309,7 +317,17 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (getTotalNumInputChannels() == 1 && numChannels > 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
-    buffer.applyGain (dbToGain (valueOf (blockParameters.inputGain)));
+    // A silent-flagged block stays untouched (applyGain leaves it so too).
+    inputGainRamp.startBlock (dbToGain (valueOf (blockParameters.inputGain)), numSamples);
+    if (inputGainRamp.isSteady())
+        buffer.applyGain (inputGainRamp.getTarget());
+    else if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] *= inputGainRamp.at (i);
+        }
 
     wetOutput.setSize (numChannels, numSamples, false, false, true);
     wetInput.setSize (numChannels, numSamples, false, false, true);
@@ -338,16 +356,33 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (warmth.isEnabled())
         warmth.processBlock (wetOutput);
 
-    const float wetShare = valueOf (blockParameters.mix) * percent;
-    const float dryShare = 1.0f - wetShare;
-    const float outputGain = dbToGain (valueOf (blockParameters.outputGain));
+    wetShareRamp.startBlock (valueOf (blockParameters.mix) * percent, numSamples);
+    outputGainRamp.startBlock (dbToGain (valueOf (blockParameters.outputGain)), numSamples);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // dry × (1 − wet share) + wet × wet share, times the output gain; the shares and the gain are
+    // given per sample, so steady values and ramps share the arithmetic.
+    auto mixInto = [&] (auto wetShareAt, auto outputGainAt) noexcept
     {
-        auto* out = buffer.getWritePointer (ch);
-        const auto* wet = wetOutput.getReadPointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch);
+            const auto* wet = wetOutput.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float wetShare = wetShareAt (i);
+                out[i] = (out[i] * (1.0f - wetShare) + wet[i] * wetShare) * outputGainAt (i);
+            }
+        }
+    };
+
+    if (wetShareRamp.isSteady() && outputGainRamp.isSteady())
+    {
+        const float wetShare = wetShareRamp.getTarget(), outputGain = outputGainRamp.getTarget();
+        mixInto ([wetShare] (int) { return wetShare; }, [outputGain] (int) { return outputGain; });
+    }
+    else
+    {
+        mixInto ([this] (int i) { return wetShareRamp.at (i); }, [this] (int i) { return outputGainRamp.at (i); });
     }
     buffer.setNotClear();
 }

@@ -3,6 +3,7 @@
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
 #include "dsp/AuralithDSP.h"
+#include "dsp/BlockRamp.h"
 #include "dsp/CutEQ.h"
 #include "dsp/FocusDucker.h"
 #include "dsp/RoomSettings.h"
@@ -115,6 +116,9 @@ private:
     CutEQ<float, true> eqLoCutFilter;
     juce::AudioBuffer<float> wetInput;
     juce::AudioBuffer<float> wetOutput;
+    /** The input gain, the wet share ("mix") and the output gain, each ramped across every block in
+        which it changed. */
+    BlockRamp inputGainRamp, wetShareRamp, outputGainRamp;
 
     /** What a preset load on another thread asks of the next block: clear the engines, re-apply settings. */
     enum PresetRequest : int { clearEngines = 1, reapplySettings = 2 };

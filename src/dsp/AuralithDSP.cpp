@@ -95,6 +95,8 @@ void AuralithDSP::prepare (double newSampleRate)
     for (auto* smoother : { &earlySendSmoother, &earlyLevelSmoother, &lateLevelSmoother, &crossmixSmoother })
         smoother->reset (levelSteps);
     modRateSmoother.reset ((int) std::floor (modRateGlideSeconds * sampleRate));
+    silenceHoldSamples = (int) std::ceil (silenceHoldSeconds * sampleRate);
+    silentSamples = 0;
 
     lateInputFilter.s[0] = {};
     lateBands.s[0] = {};
@@ -175,6 +177,46 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
         }
 
         processChunk (wetOutput, p, n);
+        endDecayedTail (wetOutput, p, n);
+    }
+}
+
+void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
+{
+    using fv3::float4;
+    auto quiet = [n] (const float* samples, float floor) noexcept
+    {
+        auto largest = float4();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            largest = float4::max (largest, float4::load (samples + i).magnitude());
+        alignas (16) float lanes[4];
+        largest.store (lanes);
+        auto peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        for (; i < n; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak <= floor;
+    };
+
+    auto silent = quiet (inputChunk[left].data(), 0.0f) && quiet (inputChunk[right].data(), 0.0f);
+    for (int side = 0; silent && side < juce::jmin ((int) numSides, wetOutput.getNumChannels()); ++side)
+        silent = quiet (wetOutput.getReadPointer (side, offset), silenceFloor);
+
+    if (! silent)
+    {
+        silentSamples = 0;
+        return;
+    }
+
+    // Cleared once, when the hold has just run out; the cleared engines then give exact zeros.
+    const auto before = silentSamples;
+    silentSamples = juce::jmin (silenceHoldSamples, silentSamples + n);
+    if (before < silenceHoldSamples && silentSamples >= silenceHoldSamples)
+    {
+        earlyReflections.mute();
+        lateReverb.mute();
+        lateInputFilter.s[0] = {};
+        lateBands.s[0] = {};
     }
 }
 
@@ -259,7 +301,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
         return y + float4::highHalves (y, y);
     };
 
-    // The early/late mix, limited to ±1.1 (NaN gives 0).
+    // The early/late mix, held within the runaway guard (NaN gives 0).
     const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
     const float4 upper (outputLimit), lower (-outputLimit);
     auto limit = [&] (float4 mixed) noexcept { return float4::min (float4::max (mixed.nanToZero(), lower), upper); };

@@ -18,7 +18,8 @@
 
     Every `process` first applies `settings` if they changed since the last application, then
     works in chunks of at most 1024 samples: early reflections, a damped send into the late
-    reverb, a two-band damping of the late output, and the early/late mix limited to ±1.1.
+    reverb, a two-band damping of the late output, and the early/late mix, bounded only by a guard
+    against runaway.
 
     Applying settings re-sizes the engines (which allocates and thins the running tail) only when
     the room size changed; every other setting reaches the running engines without clearing them,
@@ -28,8 +29,20 @@ class AuralithDSP
 public:
     /** Most samples handled per chunk; bounds the scratch buffers. */
     static constexpr int maxChunk = 1024;
-    /** Largest magnitude of a wet output sample. */
-    static constexpr float outputLimit = 1.1f;
+    /** Largest magnitude of a wet output sample: a guard against runaway, not a limiter. The output
+        carries the input through both engines' dry paths besides the reverberation, so a room
+        answers a full-scale input with peaks of several times full scale (about 7 for a steady sine
+        in the brightest small room); even at the highest input gain (+24 dB, ×15.85) a full-scale
+        input stays well below this, so no ordinary signal is ever limited here. */
+    static constexpr float outputLimit = 256.0f;
+    /** Output level below which, with silent input, the reverb has died away: −400 dBFS, inaudible
+        after any gain the later stages can add (at most +36 dB), yet far above the range where
+        rounding keeps sections cycling. */
+    static constexpr float silenceFloor = 1.0e-20f;
+    /** How long input and output must stay silent before the engines are cleared, seconds: longer
+        than any path through the engines (pre-delay and reflections included) can carry sound
+        without it reaching the output. */
+    static constexpr double silenceHoldSeconds = 2.0;
 
     AuralithDSP();
 
@@ -87,6 +100,11 @@ private:
     /** Loads the damping coefficient sets into the lane filters. */
     void takeCoefficients() noexcept;
     void processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept;
+    /** Counts the silent chunks after sound stopped and clears the engines once the tail has died
+        away: rounding can keep a few recursive sections of the engines cycling forever at a level
+        around 1e-36 (normal numbers, so flushing does not end it), and the output would never
+        become exactly 0. */
+    void endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept;
 
     // The damping filters, left and right in lanes 0 and 1: the send low-pass, and the late output's
     // high band (lanes 0, 1) and low band (lanes 2, 3), which see the same input.
@@ -102,6 +120,8 @@ private:
 
     LinearSmoother earlySendSmoother, earlyLevelSmoother, lateLevelSmoother, crossmixSmoother, modRateSmoother;
 
+    int silentSamples = 0;
+    int silenceHoldSamples = 0;
     bool prepared = false;
     bool appliedOnce = false;
     bool resizePending = false;

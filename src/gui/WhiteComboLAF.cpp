@@ -8,7 +8,8 @@ WhiteComboLAF::WhiteComboLAF()
     setColour (juce::ComboBox::textColourId, juce::Colours::black);
     setColour (juce::PopupMenu::backgroundColourId, juce::Colours::white);
     setColour (juce::PopupMenu::textColourId, juce::Colours::black);
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    // The highlight is a light grey over the white menu, so its text stays black to be readable.
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::black);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x26));
 }
 

@@ -2,7 +2,8 @@
 
 #include <JuceHeader.h>
 
-/** Look of the preset box: a white box with black text and arrow, and a white pop-up menu. */
+/** Look of the preset box: a white box with black text and arrow, and a white pop-up menu whose
+    highlighted entry is black text on light grey. */
 class WhiteComboLAF : public juce::LookAndFeel_V4
 {
 public:

@@ -135,8 +135,9 @@ TEST (AuralithDSP, WidthSetsTheCrossMixThroughAGlide)
     }
 }
 
-TEST (AuralithDSP, NeverLetsTheWetSignalPast1Point1)
+TEST (AuralithDSP, NeverLetsTheWetSignalPastTheRunawayGuard)
 {
+    // An input far beyond full scale drives the output into the guard and no further.
     ReverbTestBench bench;
     bench.change ([] (auto& s) {
         s.earlyLvl = 1.0f;
@@ -145,7 +146,7 @@ TEST (AuralithDSP, NeverLetsTheWetSignalPast1Point1)
     auto peak = 0.0f;
     for (int b = 0; b < 20; ++b)
     {
-        bench.run (20.0f);
+        bench.run (1.0e4f);
         peak = std::max (peak, dsptest::peakOf (bench.output));
     }
     EXPECT_EQ (peak, AuralithDSP::outputLimit);

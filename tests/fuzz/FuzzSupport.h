@@ -3,6 +3,7 @@
 // which libFuzzer reports as a crash together with the input that caused it.
 #pragma once
 
+#include "../plugin/OutputBound.h"
 #include "PluginProcessor.h"
 
 #include <cstddef>
@@ -12,11 +13,8 @@
 
 namespace fuzzing
 {
-/** Largest output magnitude for input within ±1 (full scale): the dry share at +24 dB input and
-    output gain (1 × 15.85 × 15.85 ≈ 251) plus the wet share, which the reverb limits to ±1.1
-    before the −9 dB trim and whose later stages (cuts, air shelf, saturator) add at most a few
-    times that, scaled by the output gain again. */
-constexpr float outputBound = 400.0f;
+/** Largest output magnitude for input within ±1 (full scale). */
+inline const float outputBound = proctest::outputBound (1.0f);
 
 /** Starts the JUCE runtime (message manager) once for the whole process. */
 void initialiseJuce();

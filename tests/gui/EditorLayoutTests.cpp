@@ -53,8 +53,8 @@ TEST_P (EditorLayout, PlacesEveryControlAndShowsOnlyThePagesOwn)
     const int page = GetParam();
     setFromHost ("pageNum", (float) page);
 
+    // With no size remembered the window opens at the layout's own size.
     ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 400));
-    EXPECT_FALSE (editor->isResizable());
 
     for (const auto& p : placements)
     {

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "gui/EditorSizePreference.h"
+
 // The toolkit's own message-loop step (defined by juce_events; no public header declares it).
 namespace juce
 {
@@ -58,8 +60,34 @@ void ParameterLog::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor
 }
 
 //==============================================================================
+namespace
+{
+/** Gives the whole test program a private home and configuration folder, so that the editor's size
+    preference is read from and written to a temporary folder, never the user's own settings. */
+class PrivateSettingsFolders : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("auralith-gui-home");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_EQ (setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1), 0);
+        ASSERT_EQ (setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1), 0);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+
+[[maybe_unused]] auto* const privateSettingsFolders = ::testing::AddGlobalTestEnvironment (new PrivateSettingsFolders);
+} // namespace
+
 void EditorTest::SetUp()
 {
+    // Every test starts with no size remembered.
+    auralith::gui::sizepreference::settingsFile().deleteFile();
     editor = std::make_unique<AuralithAudioProcessorEditor> (processor, processor.valueTreeState);
 }
 
@@ -137,8 +165,9 @@ int EditorTest::visibleControls() const
 {
     int count = 0;
 
+    // The window's resize corner is not a control.
     for (auto* child : editor->getChildren())
-        if (child->isVisible() && child != &pageNav())
+        if (child->isVisible() && child != &pageNav() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             ++count;
 
     return count;
@@ -186,10 +215,14 @@ void OnScreenEditorTest::settle()
 
 void OnScreenEditorTest::mouse (juce::Point<float> position, bool buttonDown)
 {
+    mouse (position, buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys());
+}
+
+void OnScreenEditorTest::mouse (juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    // Keyboard modifiers (Shift) come from juce::ModifierKeys::currentModifiers, as on a real desktop.
     eventTime += 50;
-    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                         buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
-                                                    : juce::ModifierKeys(),
+    editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                          juce::MouseInputSource::defaultPressure,
                                          juce::MouseInputSource::defaultOrientation, eventTime);
     runPendingMessages();
@@ -204,6 +237,36 @@ void OnScreenEditorTest::click (juce::Point<float> position)
     // A click too quick to be painted makes a button flash its pressed look on a timer, which then
     // updates its state; that must be over before the next click.
     settle();
+}
+
+void OnScreenEditorTest::rightClick (juce::Point<float> position)
+{
+    mouse (position, juce::ModifierKeys());
+    mouse (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    mouse (position, juce::ModifierKeys());
+    settle();
+}
+
+void OnScreenEditorTest::doubleClick (juce::Point<float> position)
+{
+    for (const bool down : { false, true, false, true, false })
+        mouse (position, down);
+
+    settle();
+}
+
+void OnScreenEditorTest::wheel (juce::Point<float> position, float deltaY)
+{
+    eventTime += 50;
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    editor->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, eventTime, details);
+    runPendingMessages();
+}
+
+void OnScreenEditorTest::pauseBetweenClicks()
+{
+    eventTime += 5000;
 }
 
 void OnScreenEditorTest::type (const juce::String& text, const juce::KeyPress& finalKey)

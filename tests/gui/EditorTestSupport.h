@@ -57,7 +57,8 @@ protected:
     /** Sets a parameter as a host would (automation), in its own units. */
     void setFromHost (const juce::String& parameterID, float value);
 
-    /** The editor's controls other than the page switch that are visible. */
+    /** The editor's controls other than the page switch that are visible (the resize corner is no
+        control). */
     int visibleControls() const;
 
     /** The editor drawn into an 800 × 400 image. */
@@ -76,8 +77,19 @@ protected:
 
     /** Moves the mouse to a point of the editor with the left button held or not. */
     void mouse (juce::Point<float> position, bool buttonDown);
+    /** Moves the mouse to a point of the editor with the given buttons held (none for a release). */
+    void mouse (juce::Point<float> position, juce::ModifierKeys buttons);
     /** Presses and releases the left button at a point of the editor, then lets the window settle. */
     void click (juce::Point<float> position);
+    /** The same with the right button. */
+    void rightClick (juce::Point<float> position);
+    /** Two left clicks at a point, close enough in time to make a double click. */
+    void doubleClick (juce::Point<float> position);
+    /** Turns the mouse wheel at a point by the given amount (one notch of a wheel on X11 is 50 / 256). */
+    void wheel (juce::Point<float> position, float deltaY);
+    /** Lets more time than a double click's pass before the next event, so that the next press starts
+        a new click. */
+    void pauseBetweenClicks();
     /** Types the characters, then presses the key (for example Return), to the focused component. */
     void type (const juce::String& text, const juce::KeyPress& finalKey);
     /** Handles the window system's events for a moment, until the window is quiet. */

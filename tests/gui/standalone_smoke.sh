@@ -8,13 +8,14 @@ app=$1
 probe=$2
 title="Auralith Reverb"
 
-# A private home keeps the app's settings file out of the user's.
+# A private home and configuration folder keep the app's and the editor's settings files out of the
+# user's.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
 "$probe" prepare || exit 1
 
-HOME=$home "$app" &
+HOME=$home XDG_CONFIG_HOME=$home/.config "$app" &
 pid=$!
 
 if ! found=$("$probe" wait "$title" 30); then

@@ -57,12 +57,12 @@ TEST (BlockFlow, WetPathReverberatesAndIsLimitedBeforeTheTrim)
     EXPECT_GT (halfSecond, 1e-9f);
     EXPECT_LT (proctest::rms (impulse, 48000 * 3, 4800), 0.01f * halfSecond);
 
-    // However loud the input, the reverb core stays within ±1.1 and the trim takes it to 0.39; the
-    // cut filters after the trim may overshoot that a little.
+    // However loud the input, the reverb core stays within its runaway guard and the trim takes it
+    // down by 9 dB; the cut filters after the trim may overshoot that a little.
     p.set ("inputGain", 24.0f);
-    auto loud = proctest::noise (2, 8192, 1.0f);
+    auto loud = proctest::noise (2, 8192, 1.0e4f);
     p.process (loud);
-    const float ceiling = 1.1f * dbToGain (-9.0f);
+    const float ceiling = AuralithDSP::outputLimit * dbToGain (-9.0f);
     EXPECT_LE (ProcessorTestAccess::wetOutput (p.processor).getMagnitude (0, 512), ceiling * 1.6f);
     EXPECT_TRUE (proctest::allFinite (loud));
 }

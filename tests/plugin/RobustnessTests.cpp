@@ -5,9 +5,8 @@ namespace
 {
 using proctest::PreparedProcessor;
 
-// Largest output magnitude for inputs within ±0.5: the dry share at +24 dB input and output gain
-// (0.5 × 15.85 × 15.85 ≈ 126) plus a wet share that the reverb limits to ±1.1 before the wet stages.
-constexpr float outputBound = 200.0f;
+// Largest output magnitude for inputs within ±0.5.
+const float outputBound = proctest::outputBound (0.5f);
 
 TEST (Robustness, NonFiniteInputRecoversToFiniteOutput)
 {

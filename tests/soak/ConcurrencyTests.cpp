@@ -11,8 +11,8 @@ using proctest::PreparedProcessor;
 
 constexpr int blockSize = 256;
 constexpr int rounds = 1200;
-// Largest output magnitude for input within ±0.5 (see the soak test for the derivation).
-constexpr float outputBound = 200.0f;
+// Largest output magnitude for input within ±0.5.
+const float outputBound = proctest::outputBound (0.5f);
 
 const char* const cutIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
 

@@ -13,10 +13,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int largestBlock = 2048;
 constexpr float inputPeak = 0.5f;
-// Largest output magnitude for input within ±0.5: the dry share at +24 dB input and output gain
-// (0.5 × 15.85 × 15.85 ≈ 126) plus the wet share, limited to ±1.1 before the −9 dB trim and the
-// wet stages, scaled by the output gain.
-constexpr float outputBound = 200.0f;
+// Largest output magnitude for input within ±0.5.
+const float outputBound = proctest::outputBound (inputPeak);
 // −200 dBFS: the level the tail must fall below within `decaySeconds` after the input stops.
 constexpr float silenceLevel = 1.0e-10f;
 constexpr int decaySeconds = 30;

@@ -1,9 +1,11 @@
-// Draws the editor's two 1600 × 800 background images with JUCE graphics and writes them as PNG files.
+// Draws the editor's two 1600 × 800 background images and the Standalone app's icon (one file per
+// size, AppIcon-<size>.png) with JUCE graphics and writes them as PNG files.
 // Usage: auralith-artwork [--check] <font.ttf> <folder>
 // The texts are drawn with the TrueType file given, the same one the plug-in embeds for its labels.
 // With --check nothing is written: the images in the folder are compared with freshly drawn ones,
 // and the exit code says whether they are still what the tool draws.
 
+#include "AppIcon.h"
 #include "CaveScene.h"
 #include "PageArtwork.h"
 
@@ -84,19 +86,24 @@ int main (int argc, char* argv[])
 
     const artwork::TextPainter text (typeface);
     const auto scene = artwork::paintCaveScene (sceneSeed);
-    const auto frontPage = artwork::paintFrontPage (scene, text);
-    const auto advancedPage = artwork::paintAdvancedPage (scene, text);
-
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderPath);
-    const auto front = folder.getChildFile ("FrontBackground.png");
-    const auto advanced = folder.getChildFile ("AdvancedBackground.png");
+
+    std::vector<std::pair<juce::File, juce::Image>> images {
+        { folder.getChildFile ("FrontBackground.png"), artwork::paintFrontPage (scene, text) },
+        { folder.getChildFile ("AdvancedBackground.png"), artwork::paintAdvancedPage (scene, text) },
+    };
+    for (const auto size : artwork::appIconSizes)
+        images.emplace_back (folder.getChildFile ("AppIcon-" + juce::String (size) + ".png"),
+                             artwork::paintAppIcon (scene, text, size));
 
     if (check)
     {
-        const bool frontMatches = matchesFile (frontPage, front);
-        const bool advancedMatches = matchesFile (advancedPage, advanced);
+        bool allMatch = true;
 
-        if (frontMatches && advancedMatches)
+        for (const auto& [file, image] : images)
+            allMatch = matchesFile (image, file) && allMatch;
+
+        if (allMatch)
             return 0;
 
         std::cerr << "the images are out of date: regenerate them with the build target `artwork`\n";
@@ -105,12 +112,16 @@ int main (int argc, char* argv[])
 
     folder.createDirectory();
 
-    if (! writePng (frontPage, front) || ! writePng (advancedPage, advanced))
+    for (const auto& [file, image] : images)
     {
-        std::cerr << "cannot write the images into " << folder.getFullPathName() << "\n";
-        return 1;
+        if (! writePng (image, file))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << "wrote " << file.getFullPathName() << "\n";
     }
 
-    std::cout << "wrote " << front.getFullPathName() << " and " << advanced.getFullPathName() << "\n";
     return 0;
 }

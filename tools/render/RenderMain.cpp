@@ -73,6 +73,16 @@ private:
     bool shown = false;
 };
 
+/** The program, its package and the plug-in's version on the first line (the form that help2man and
+    packaging tools read), then the licence. */
+juce::String versionText()
+{
+    return programName + " (" JucePlugin_Name ") " JucePlugin_VersionString "\n"
+           "License GPLv3: GNU GPL version 3 <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 juce::String seconds (double s) { return juce::String (s, 2) + " s"; }
 
 /** Renders the input and queues the WAV file; returns an error, empty on success. */
@@ -176,6 +186,11 @@ int run (const RenderOptions& options)
         std::cout << usageText();
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << versionText();
+        return 0;
+    }
     if (options.listPresets || options.listParams)
     {
         AuralithAudioProcessor processor;
@@ -252,7 +267,16 @@ int main (int argc, char** argv)
     if (parsed.error.isNotEmpty())
     {
         printError (parsed.error);
+        std::cerr << "Try '" << programName << " --help' for more information.\n";
         return exitUsage;
     }
-    return run (parsed.options);
+
+    const auto status = run (parsed.options);
+    // Output that did not arrive (a full disk, for example) makes the run a failure.
+    if (! std::cout.flush())
+    {
+        printError ("cannot write to standard output");
+        return exitFailure;
+    }
+    return status;
 }

@@ -29,6 +29,7 @@ public:
         {
             const auto arg = arguments[next++];
             if (arg == "--help" || arg == "-h")           o.help = true;
+            else if (arg == "--version")                  o.version = true;
             else if (arg == "--list-presets")             o.listPresets = true;
             else if (arg == "--list-params")              o.listParams = true;
             else if (arg == "--demo")                     o.demo = true;
@@ -117,7 +118,7 @@ private:
 
     void checkFiles (const juce::StringArray& positional)
     {
-        const bool listing = o.help || o.listPresets || o.listParams;
+        const bool listing = o.help || o.version || o.listPresets || o.listParams;
         const int wanted = o.demo ? 1 : 2;
         if (positional.size() == wanted)
         {
@@ -158,11 +159,15 @@ ParsedOptions parseOptions (const juce::StringArray& arguments, const juce::File
 
 juce::String usageText()
 {
-    return "usage: auralith-render [options] INPUT OUTPUT.wav     render an audio file (WAV, AIFF or FLAC, mono or stereo)\n"
-           "       auralith-render [options] --demo OUTPUT.wav    render the built-in demo signal\n"
-           "       auralith-render [options] --report OUT.png     draw the room report of the chosen settings\n"
-           "       auralith-render [options] --report-all DIR     a report per preset and a summary table\n"
-           "       auralith-render --list-presets | --list-params\n"
+    // The GNU layout ("Usage:" then "  or:" lines), which help2man turns into the manual's synopsis.
+    return "Usage: auralith-render [options] INPUT OUTPUT.wav\n"
+           "  or:  auralith-render [options] --demo OUTPUT.wav\n"
+           "  or:  auralith-render [options] --report OUT.png\n"
+           "  or:  auralith-render [options] --report-all DIR\n"
+           "  or:  auralith-render --list-presets | --list-params\n"
+           "Renders an audio file (WAV, AIFF or FLAC, mono or stereo) or the built-in demo signal through\n"
+           "the plug-in, draws the room report of the chosen settings, or a report per preset and a\n"
+           "summary table.\n"
            "\n"
            "room (applied in this order):\n"
            "  --state FILE          load a saved state block\n"
@@ -177,6 +182,10 @@ juce::String usageText()
            "  --block N             samples per block handed to the plug-in, 1..8192 (default 512)\n"
            "report:\n"
            "  --rate HZ             sample rate of the measured impulse response (default 48000)\n"
+           "\n"
+           "other:\n"
+           "  -h, --help            show this text and exit\n"
+           "  --version             show the version and exit\n"
            "\n"
            "--report and --save-state can be combined with a render. Output files appear only when the\n"
            "whole run succeeds.\n";

@@ -10,7 +10,7 @@ namespace auralith::render
 /** Everything the command line asks for. */
 struct RenderOptions
 {
-    bool help = false, listPresets = false, listParams = false;
+    bool help = false, version = false, listPresets = false, listParams = false;
     bool demo = false;                 ///< render the built-in demo signal instead of an input file
     juce::File input, output;          ///< audio in and out (none when not rendering audio)
     RoomSetup room;                    ///< state, preset and parameter settings
