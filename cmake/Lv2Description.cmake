@@ -9,8 +9,8 @@
 #   range is the index range, so a host menu built from them would pick the wrong entry: they move
 #   to the index of their entry. (Every discrete parameter here is a choice whose range is 0 … n-1.)
 # manifest.ttl: the state key JUCE's presets use for the program is described as a property.
-# ui.ttl: JUCE swaps two entries: ui:noUserResize is a feature, not extension data, and
-#   opts:interface is extension data, not a feature; each is already listed in its right place.
+# ui.ttl: JUCE lists ui:noUserResize as extension data (it is a feature) and opts:interface as a
+#   feature (it is extension data); each is also listed in its right place, where it stays.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -70,6 +70,8 @@ write_ttl_if_changed(manifest.ttl "${original}" "${content}")
 # ui.ttl
 read_ttl(ui.ttl original)
 set(content "${original}")
+# In the extension data, ui:noUserResize follows opts:interface; in the features, opts:interface
+# comes before opts:options (after ui:resize or ui:noUserResize, as the editor is resizable or not).
 string(REPLACE "\t\topts:interface ,\n\t\tui:noUserResize ,\n" "\t\topts:interface ,\n" content "${content}")
-string(REPLACE "\t\tui:noUserResize ,\n\t\topts:interface ,\n" "\t\tui:noUserResize ,\n" content "${content}")
+string(REPLACE "\t\topts:interface ,\n\t\topts:options ;" "\t\topts:options ;" content "${content}")
 write_ttl_if_changed(ui.ttl "${original}" "${content}")
