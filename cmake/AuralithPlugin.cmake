@@ -74,12 +74,12 @@ if(AURALITH_LTO)
     target_link_libraries(AuralithReverb PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
-# JUCE 7 always declares an LV2 plug-in as plain lv2:Plugin; add the reverb class to the
-# generated description once the bundle is written.
+# Corrects what JUCE 7 writes into the LV2 description (the reverb class, the choice parameters'
+# scale points and more, see the script) once the bundle is written.
 add_custom_command(TARGET AuralithReverb_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}"
-        -D "TTL=$<TARGET_FILE_DIR:AuralithReverb_LV2>/dsp.ttl"
-        -P "${PROJECT_SOURCE_DIR}/cmake/Lv2ReverbClass.cmake"
+        -D "BUNDLE=$<TARGET_FILE_DIR:AuralithReverb_LV2>"
+        -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Description.cmake"
     VERBATIM)
 
 # Lets a console target (test, tool, benchmark) use the plug-in's code without compiling JUCE again.

@@ -8,6 +8,8 @@ packages=(
     juce-modules-source            # JUCE 7.0.5 with its CMake package, LV2 and VST3 SDKs
     libgtest-dev libbenchmark-dev  # tests and benchmarks
     lilv-utils lv2-dev             # lv2info and LV2's core vocabulary for the bundle checks
+    sordi                          # sord_validate, which checks the LV2 bundle against the LV2 schemas
+    ardour                         # ardour7-lua: the plug-in in a real DAW, headless (tests/ardour)
     xvfb xauth                     # editor and Standalone checks without a display
     fonts-manrope                  # the editor's embedded label font
     clang-14 libclang-rt-14-dev    # sanitizer and fuzz builds of the tests (scripts/sanitizers.sh)

@@ -7,48 +7,70 @@ namespace
 {
 namespace ID = auralith::ParamIDs;
 
-/** One continuous parameter of the layout, in host order. */
+/** A framed panel of the editor; its parameters form one group for the host (a VST3 unit, an LV2
+    port group), which also tells apart the panels' controls of the same name ("Freq", "Mult"). */
+struct Panel
+{
+    const char* id;
+    const char* name;
+};
+
+constexpr Panel focusPanel  { "focus",  "Focus" };
+constexpr Panel colorPanel  { "color",  "Color" };
+constexpr Panel spacePanel  { "space",  "Space" };
+constexpr Panel hiDampPanel { "hiDamp", "Hi Damp" };
+constexpr Panel loDampPanel { "loDamp", "Lo Damp" };
+constexpr Panel modPanel    { "mod",    "Mod" };
+constexpr Panel eqPanel     { "eq",     "EQ" };
+
+/** One continuous parameter of the layout, in host order, and the editor panel it sits in
+    (nullptr: not in a framed panel, so it stays at the top level). */
 struct FloatParameterSpec
 {
     const char* id;
     const char* name;
     float minimum, maximum, defaultValue;
+    const Panel* panel;
 };
 
 // Host order from index 1 ("focusStrength") to 25 ("outputGain"); "verbAlgo" comes before them and
-// "pageNum" after.
+// "pageNum" after. Each panel's parameters are neighbours, so grouping them keeps this order.
 constexpr FloatParameterSpec floatParameters[] = {
-    { ID::focusStrength, "Strength",    0.0f,    100.0f,   0.0f },
-    { ID::focusRecovery, "Recovery",    10.0f,   1200.0f,  150.0f },
-    { ID::preDelay,      "PreDelay",    0.0f,    250.0f,   0.0f },
-    { ID::decay,         "Decay",       0.1f,    6.0f,     1.5f },
-    { ID::diffusion,     "Diffuse",     0.0f,    100.0f,   60.0f },
-    { ID::colorAir,      "Air",         0.0f,    100.0f,   0.0f },
-    { ID::colorWarmth,   "Warmth",      0.0f,    100.0f,   0.0f },
-    { ID::roomSize,      "Space Size",  0.0f,    100.0f,   50.0f },
-    { ID::width,         "Space Width", 0.0f,    100.0f,   100.0f },
-    { ID::dampingHiFreq, "Freq",        1000.0f, 20000.0f, 6000.0f },
-    { ID::dampingHiMult, "Mult",        0.0f,    1.0f,     0.5f },
-    { ID::dampingLoFreq, "Freq",        20.0f,   1000.0f,  200.0f },
-    { ID::dampingLoMult, "Mult",        0.0f,    1.0f,     0.3f },
-    { ID::modRate,       "Rate",        0.02f,   5.0f,     0.2f },
-    { ID::modDepth,      "Depth",       0.0f,    100.0f,   40.0f },
-    { ID::eqHiCut,       "HiCut",       1000.0f, 20000.0f, 12000.0f },
-    { ID::eqLoCut,       "LoCut",       20.0f,   1000.0f,  100.0f },
-    { ID::earlySend,     "ER Send",     0.0f,    1.0f,     0.7f },
-    { ID::earlyLvl,      "ER Lvl",      0.0f,    1.0f,     0.7f },
-    { ID::lateLvl,       "Late Lvl",    0.0f,    1.0f,     0.9f },
-    { ID::inHiCut,       "In Hi-Cut",   1000.0f, 20000.0f, 20000.0f },
-    { ID::inLoCut,       "In Lo-Cut",   20.0f,   1000.0f,  20.0f },
-    { ID::inputGain,     "IN",          -24.0f,  24.0f,    0.0f },
-    { ID::mix,           "MIX",         0.0f,    100.0f,   100.0f },
-    { ID::outputGain,    "OUT",         -24.0f,  24.0f,    0.0f },
+    { ID::focusStrength, "Strength",    0.0f,    100.0f,   0.0f,     &focusPanel },
+    { ID::focusRecovery, "Recovery",    10.0f,   1200.0f,  150.0f,   &focusPanel },
+    { ID::preDelay,      "PreDelay",    0.0f,    250.0f,   0.0f,     nullptr },
+    { ID::decay,         "Decay",       0.1f,    6.0f,     1.5f,     nullptr },
+    { ID::diffusion,     "Diffuse",     0.0f,    100.0f,   60.0f,    nullptr },
+    { ID::colorAir,      "Air",         0.0f,    100.0f,   0.0f,     &colorPanel },
+    { ID::colorWarmth,   "Warmth",      0.0f,    100.0f,   0.0f,     &colorPanel },
+    { ID::roomSize,      "Space Size",  0.0f,    100.0f,   50.0f,    &spacePanel },
+    { ID::width,         "Space Width", 0.0f,    100.0f,   100.0f,   &spacePanel },
+    { ID::dampingHiFreq, "Freq",        1000.0f, 20000.0f, 6000.0f,  &hiDampPanel },
+    { ID::dampingHiMult, "Mult",        0.0f,    1.0f,     0.5f,     &hiDampPanel },
+    { ID::dampingLoFreq, "Freq",        20.0f,   1000.0f,  200.0f,   &loDampPanel },
+    { ID::dampingLoMult, "Mult",        0.0f,    1.0f,     0.3f,     &loDampPanel },
+    { ID::modRate,       "Rate",        0.02f,   5.0f,     0.2f,     &modPanel },
+    { ID::modDepth,      "Depth",       0.0f,    100.0f,   40.0f,    &modPanel },
+    { ID::eqHiCut,       "HiCut",       1000.0f, 20000.0f, 12000.0f, &eqPanel },
+    { ID::eqLoCut,       "LoCut",       20.0f,   1000.0f,  100.0f,   &eqPanel },
+    { ID::earlySend,     "ER Send",     0.0f,    1.0f,     0.7f,     nullptr },
+    { ID::earlyLvl,      "ER Lvl",      0.0f,    1.0f,     0.7f,     nullptr },
+    { ID::lateLvl,       "Late Lvl",    0.0f,    1.0f,     0.9f,     nullptr },
+    { ID::inHiCut,       "In Hi-Cut",   1000.0f, 20000.0f, 20000.0f, nullptr },
+    { ID::inLoCut,       "In Lo-Cut",   20.0f,   1000.0f,  20.0f,    nullptr },
+    { ID::inputGain,     "IN",          -24.0f,  24.0f,    0.0f,     nullptr },
+    { ID::mix,           "MIX",         0.0f,    100.0f,   100.0f,   nullptr },
+    { ID::outputGain,    "OUT",         -24.0f,  24.0f,    0.0f,     nullptr },
 };
 
 constexpr int parameterVersionHint = 1;
+// The name of the one program, which hosts list in their program menus (the room is a parameter).
+const char* const programName = "Default";
 // Magic number at the start of a saved-state block ("VC2!").
 constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr int defaultPresetIndex = 1;
+// How often the message thread looks for room values to announce to the host.
+constexpr int announceIntervalMs = 20;
 
 // The settings version counts 1 .. lastSettingsVersion and then starts again at 1.
 constexpr std::uint32_t settingsVersionLimit = 99999;
@@ -91,6 +113,29 @@ void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const
     highCut.processBlock (destination);
 }
 
+/** The 18 parameters a room sets, with the room's values, in the order they are written. */
+std::array<std::pair<const char*, float>, 18> roomParameterValues (const auralith::RoomPreset& preset)
+{
+    return { { { ID::preDelay, preset.preDelay },
+               { ID::decay, preset.decay },
+               { ID::roomSize, unitsPerFraction * preset.roomSize },
+               { ID::width, unitsPerFraction * preset.width },
+               { ID::diffusion, unitsPerFraction * preset.diffusion },
+               { ID::modRate, preset.modRate },
+               { ID::modDepth, unitsPerFraction * preset.modDepth },
+               { ID::dampingHiMult, preset.dampingHiMult },
+               { ID::dampingLoMult, preset.dampingLoMult },
+               { ID::dampingLoFreq, preset.dampingLoFreq },
+               { ID::dampingHiFreq, preset.dampingHiFreq },
+               { ID::earlySend, 1.0f },
+               { ID::earlyLvl, 1.0f },
+               { ID::lateLvl, 1.0f },
+               { ID::inHiCut, preset.inHiCut },
+               { ID::inLoCut, preset.inLoCut },
+               { ID::eqHiCut, preset.eqHiCut },
+               { ID::eqLoCut, preset.eqLoCut } } };
+}
+
 /** The settings version after `version`: 1 .. 99998, wrapping to 1. */
 std::uint32_t nextSettingsVersion (std::uint32_t version) noexcept
 {
@@ -129,6 +174,7 @@ AuralithAudioProcessor::AuralithAudioProcessor()
         valueTreeState.addParameterListener (id, this);
 
     loadPreset ((int) parameterValue (ID::verbAlgo));
+    startTimer (announceIntervalMs);
 }
 
 AuralithAudioProcessor::~AuralithAudioProcessor() = default;
@@ -150,10 +196,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::crea
         makeID (ID::verbAlgo), "Algorithm", roomPresetNames, defaultPresetIndex,
         juce::AudioParameterChoiceAttributes().withMeta (true)));
 
+    // A panel's group is added when its last parameter has been made, in the place of its parameters.
+    std::unique_ptr<juce::AudioProcessorParameterGroup> group;
     for (const auto& p : floatParameters)
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+    {
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (
             makeID (p.id), p.name, juce::NormalisableRange<float> (p.minimum, p.maximum, 0.0f, 1.0f),
-            p.defaultValue));
+            p.defaultValue);
+
+        if (p.panel == nullptr)
+        {
+            layout.add (std::move (parameter));
+            continue;
+        }
+        if (group == nullptr)
+            group = std::make_unique<juce::AudioProcessorParameterGroup> (p.panel->id, p.panel->name, "|");
+        group->addChild (std::move (parameter));
+
+        const auto next = std::next (&p);
+        if (next == std::end (floatParameters) || next->panel != p.panel)
+            layout.add (std::move (group));
+    }
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         makeID (ID::pageNum), "Page", juce::StringArray { "Front", "Advanced" }, 0));
@@ -324,7 +387,12 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     buffer.setNotClear();
 }
 
-double AuralithAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double AuralithAudioProcessor::getTailLengthSeconds() const
+{
+    RoomSettings room;
+    readRoomSettings (room);
+    return AuralithDSP::tailSeconds (room);
+}
 bool AuralithAudioProcessor::acceptsMidi() const { return false; }
 bool AuralithAudioProcessor::producesMidi() const { return false; }
 
@@ -338,7 +406,7 @@ bool AuralithAudioProcessor::hasEditor() const { return true; }
 int AuralithAudioProcessor::getNumPrograms() { return 1; }
 int AuralithAudioProcessor::getCurrentProgram() { return 0; }
 void AuralithAudioProcessor::setCurrentProgram (int) {}
-const juce::String AuralithAudioProcessor::getProgramName (int) { return {}; }
+const juce::String AuralithAudioProcessor::getProgramName (int index) { return index == 0 ? programName : ""; }
 void AuralithAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void AuralithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -455,7 +523,10 @@ void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, 
         if (restoringThread.load() == juce::Thread::getCurrentThreadId())
             pendingPresetRequests.fetch_or (clearEngines | reapplySettings, std::memory_order_acq_rel);
         else
+        {
             loadPreset ((int) newValue);
+            roomAnnouncePending.store (true, std::memory_order_release);
+        }
     }
     else if (parameterID == ID::inHiCut) inHiCutFilter.setCutoff (newValue);
     else if (parameterID == ID::inLoCut) inLoCutFilter.setCutoff (newValue);
@@ -473,24 +544,8 @@ void AuralithAudioProcessor::loadPreset (int index)
     }
 
     const auto& preset = auralith::RoomPresets[(size_t) index];
-    setParameterValue (ID::preDelay, preset.preDelay);
-    setParameterValue (ID::decay, preset.decay);
-    setParameterValue (ID::roomSize, unitsPerFraction * preset.roomSize);
-    setParameterValue (ID::width, unitsPerFraction * preset.width);
-    setParameterValue (ID::diffusion, unitsPerFraction * preset.diffusion);
-    setParameterValue (ID::modRate, preset.modRate);
-    setParameterValue (ID::modDepth, unitsPerFraction * preset.modDepth);
-    setParameterValue (ID::dampingHiMult, preset.dampingHiMult);
-    setParameterValue (ID::dampingLoMult, preset.dampingLoMult);
-    setParameterValue (ID::dampingLoFreq, preset.dampingLoFreq);
-    setParameterValue (ID::dampingHiFreq, preset.dampingHiFreq);
-    setParameterValue (ID::earlySend, 1.0f);
-    setParameterValue (ID::earlyLvl, 1.0f);
-    setParameterValue (ID::lateLvl, 1.0f);
-    setParameterValue (ID::inHiCut, preset.inHiCut);
-    setParameterValue (ID::inLoCut, preset.inLoCut);
-    setParameterValue (ID::eqHiCut, preset.eqHiCut);
-    setParameterValue (ID::eqLoCut, preset.eqLoCut);
+    for (const auto& [id, value] : roomParameterValues (preset))
+        setParameterValue (id, value);
 
     // Raised only now that every value is written, so the block that clears the engines also applies
     // the new room.
@@ -500,6 +555,20 @@ void AuralithAudioProcessor::loadPreset (int index)
     inLoCutFilter.setCutoff (preset.inLoCut);
     eqHiCutFilter.setCutoff (preset.eqHiCut);
     eqLoCutFilter.setCutoff (preset.eqLoCut);
+}
+
+void AuralithAudioProcessor::timerCallback()
+{
+    if (! roomAnnouncePending.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    // The plug-in formats' wrappers drop the notifications made while they apply a change from the
+    // host (JUCE 7's VST3 and LV2 wrappers both do), and a room chosen by the host writes its values
+    // inside such a change: tell the host the values the parameters hold now, from here, outside it.
+    // (Every room sets the same parameters; only their IDs are used here.)
+    for (const auto& [id, value] : roomParameterValues (auralith::RoomPresets.front()))
+        if (auto* parameter = valueTreeState.getParameter (id))
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -14,7 +14,8 @@
 
 /** The plug-in's audio processor: buses, parameters, presets, saved state and the signal chain. */
 class AuralithAudioProcessor : public juce::AudioProcessor,
-                               public juce::AudioProcessorValueTreeState::Listener
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               private juce::Timer
 {
 public:
     AuralithAudioProcessor();
@@ -123,6 +124,11 @@ private:
     enum PresetRequest : int { clearEngines = 1, reapplySettings = 2 };
     /** Preset requests not yet taken up by the audio thread; both parts are taken at one block start. */
     std::atomic<int> pendingPresetRequests { 0 };
+    /** Set when a room load through "verbAlgo" wrote parameter values the host must hear of; the
+        message thread announces them (timerCallback). */
+    std::atomic<bool> roomAnnouncePending { false };
+    void timerCallback() override;
+
     /** Thread restoring a saved state, whose preset loads must not overwrite restored values. */
     std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };
 

@@ -2,7 +2,10 @@
 #include "fv3/float4.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace
 {
@@ -34,6 +37,24 @@ constexpr float maxJitter = 25.0f;
 constexpr float minJitter = 2.0f;
 constexpr float jitterScale = 0.001f;
 constexpr float feedbackJitterRatio = 1.618f;
+
+// The late reverb's time to fall by 90 dB, divided by its room-size factor, against x = decay time
+// / room-size factor: every decay gain of the tank is a power of factor / decay (so a function of
+// x) and every delay scales with the factor. Measured with noise bursts through the whole chain at
+// 48 kHz over room sizes 0 … 100 % and diffusions 0 … 100 % (the largest of each; the engine's
+// decay is steeper than exponential in x as its inner allpass gains near 1). Beyond the last point
+// the tank no longer dies away.
+constexpr std::array<std::pair<float, float>, 14> lateTailPerFactor { {
+    { 0.0f, 0.0f },   { 1.0f, 1.75f },  { 2.0f, 2.75f },   { 4.0f, 5.45f },  { 6.0f, 8.5f },
+    { 8.0f, 12.5f },  { 10.0f, 17.4f }, { 12.0f, 24.0f },  { 14.0f, 32.2f }, { 16.0f, 41.7f },
+    { 18.0f, 56.0f }, { 20.0f, 82.2f }, { 22.0f, 194.0f }, { 23.0f, 400.0f },
+} };
+// Headroom on the measured late tail, for settings between the measured ones.
+constexpr double lateTailMargin = 1.15;
+// The early reflections, the cut filters and the damping bands ring on after the late tank: a fixed
+// part and one growing with the early reflections' room-size factor (measured at decay 0.1 s).
+constexpr double earlyTailSeconds = 0.25;
+constexpr double earlyTailPerFactor = 0.6;
 
 /** Limits x to lo … hi; a NaN gives lo. */
 float clampOrLow (float x, float lo, float hi) noexcept
@@ -440,4 +461,27 @@ void AuralithDSP::designDamping (const RoomSettings& source) noexcept
 
     highBandGain = decibelsToGain (highDampingRangeDb * source.dampingHiMult);
     lowBandGain = decibelsToGain (lowDampingRangeDb * source.dampingLoMult);
+}
+
+double AuralithDSP::tailSeconds (const RoomSettings& room) noexcept
+{
+    const auto lateFactor = clampOrLow (room.roomSize, 0.0f, 1.0f) * lateFactorSpan + lateFactorMin;
+    const auto earlyFactor = (lateFactor - lateFactorMin) * earlyFactorSpan / lateFactorSpan + earlyFactorMin;
+    const auto x = clampOrLow (room.decay, minDecaySeconds, maxDecaySeconds) / lateFactor;
+
+    const auto& last = lateTailPerFactor.back();
+    if (x >= last.first)
+        return maxTailSeconds;
+
+    // Linear between the measured points.
+    const auto upper = std::find_if (lateTailPerFactor.begin(), lateTailPerFactor.end(),
+                                     [x] (const auto& point) { return point.first > x; });
+    const auto lower = std::prev (upper);
+    const auto share = (x - lower->first) / (upper->first - lower->first);
+    const auto late = lower->second + share * (upper->second - lower->second);
+
+    const auto tail = clampOrLow (room.preDelay, 0.0f, maxPreDelayMs) * 0.001
+                    + earlyTailSeconds + earlyTailPerFactor * earlyFactor
+                    + lateTailMargin * lateFactor * late;
+    return std::min (tail, maxTailSeconds);
 }

@@ -74,6 +74,13 @@ public:
     /** Linear gain of the late output below the low damping corner. */
     float getLowBandGain() const noexcept { return lowBandGain; }
 
+    /** An upper bound of the time the output of `room` takes to fall by 90 dB once its input
+        stops, in seconds: pre-delay, early reflections and the late reverb's measured decay.
+        At most maxTailSeconds, which also stands for settings whose late reverb never dies away. */
+    static double tailSeconds (const RoomSettings& room) noexcept;
+    /** Longest tail tailSeconds reports. */
+    static constexpr double maxTailSeconds = 60.0;
+
     /** The settings last pushed into the engines. */
     const RoomSettings& getAppliedSettings() const noexcept { return appliedSettings; }
 

@@ -132,11 +132,6 @@ TEST_P (HostedPlugin, PublishesAllParametersWithNamesRangesAndDefaults)
     }
     EXPECT_EQ (found, 27);
 
-    // JUCE 7.0.5's LV2 wrapper writes the scale points of choice parameters as normalised values
-    // while their range is the index range, so a host cannot name LV2 choice entries reliably.
-    if (GetParam() == Format::lv2)
-        return;
-
     for (const auto& c : choiceParameters)
     {
         SCOPED_TRACE (c.id);
@@ -199,6 +194,77 @@ TEST_P (HostedPlugin, ImpulseTailGrowsWithDecay)
     EXPECT_GT (shortTail, 0.05) << "the reverb answers the impulse";
     EXPECT_GT (longTail, 1.5 * shortTail) << "a longer decay gives a longer tail";
     EXPECT_LT (longTail, 7.9) << "the tail dies away within the render";
+}
+
+TEST_P (HostedPlugin, ReportsATailThatFollowsTheDecay)
+{
+    // LV2 has no notion of a tail; JUCE's LV2 host reports none.
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "LV2 has no tail length";
+
+    prepare();
+    double previous = 0.0;
+    for (float decay : { 0.5f, 2.0f, 5.0f })
+    {
+        hosttest::setParameterValue (parameter ("decay"), decay);
+        settle();
+        const auto tail = plugin->getTailLengthSeconds();
+        EXPECT_GT (tail, decay) << "decay " << decay;
+        EXPECT_GT (tail, previous) << "decay " << decay;
+        previous = tail;
+    }
+}
+
+TEST_P (HostedPlugin, HostSeesEveryValueARoomChosenByTheHostWrites)
+{
+    // The values "Dark Room M" (7) and "Bright Room L" (5) set, in the parameters' units.
+    struct RoomValues { int room; std::map<juce::String, float> values; };
+    const RoomValues rooms[] = {
+        { 7, { { "preDelay", 10 }, { "decay", 1.35f }, { "roomSize", 42 }, { "width", 30 }, { "diffusion", 55 },
+               { "modRate", 0.15f }, { "modDepth", 30 }, { "dampingHiMult", 0.8f }, { "dampingLoMult", 0.5f },
+               { "dampingLoFreq", 80 }, { "dampingHiFreq", 1500 }, { "earlySend", 1 }, { "earlyLvl", 1 },
+               { "lateLvl", 1 }, { "inHiCut", 10000 }, { "inLoCut", 60 }, { "eqHiCut", 6500 }, { "eqLoCut", 150 } } },
+        { 5, { { "preDelay", 18 }, { "decay", 1.75f }, { "roomSize", 52 }, { "width", 100 }, { "diffusion", 75 },
+               { "modRate", 0.28f }, { "modDepth", 50 }, { "dampingHiMult", 0.45f }, { "dampingLoMult", 0 },
+               { "dampingLoFreq", 160 }, { "dampingHiFreq", 8000 }, { "earlySend", 1 }, { "earlyLvl", 1 },
+               { "lateLvl", 1 }, { "inHiCut", 17000 }, { "inLoCut", 80 }, { "eqHiCut", 14000 }, { "eqLoCut", 120 } } },
+    };
+
+    prepare();
+    for (const auto& room : rooms)
+    {
+        SCOPED_TRACE ("room " + std::to_string (room.room));
+        // Host-side values the host edited first, so the room's values differ from them all.
+        for (const auto& [id, value] : room.values)
+            hosttest::setParameterValue (parameter (id.toRawUTF8()), value == 1.0f ? 0.5f : value * 0.9f + 0.01f);
+        settle();
+
+        hosttest::setParameterValue (parameter ("verbAlgo"), (float) room.room);
+
+        // The plug-in announces the values from its message thread; LV2 hosts hear of them in a block.
+        auto differing = [&]
+        {
+            std::vector<std::string> wrong;
+            for (const auto& [id, value] : room.values)
+            {
+                const auto hostSide = hosttest::parameterValue (parameter (id.toRawUTF8()));
+                if (std::abs (hostSide - value) > 1e-3f * juce::jmax (1.0f, std::abs (value)))
+                    wrong.push_back (id.toStdString() + " " + std::to_string (hostSide) + " (room: " + std::to_string (value) + ")");
+            }
+            return wrong;
+        };
+        std::vector<std::string> wrong;
+        for (auto deadline = juce::Time::getMillisecondCounter() + 3000; juce::Time::getMillisecondCounter() < deadline;)
+        {
+            settle();
+            wrong = differing();
+            if (wrong.empty())
+                break;
+            juce::Thread::sleep (10);
+        }
+        EXPECT_TRUE (wrong.empty()) << ::testing::PrintToString (wrong);
+        EXPECT_EQ (hosttest::parameterValue (parameter ("verbAlgo")), (float) room.room);
+    }
 }
 
 TEST_P (HostedPlugin, RestoresEveryParameterFromItsSavedState)

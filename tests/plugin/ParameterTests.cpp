@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 enum class Kind { choice, real };
@@ -165,5 +167,50 @@ TEST (Parameters, SharedDisplayNamesAreToldApartById)
     state.getParameter ("dampingHiFreq")->setValueNotifyingHost (1.0f);
     EXPECT_EQ (state.getRawParameterValue ("dampingHiFreq")->load(), 20000.0f);
     EXPECT_NE (state.getRawParameterValue ("dampingLoFreq")->load(), 20000.0f);
+}
+TEST (Parameters, EditorPanelsAreHostGroupsWithoutRepeatedNames)
+{
+    struct PanelRow { const char* id; const char* name; std::vector<juce::String> parameters; };
+    const PanelRow panels[] = {
+        { "focus",  "Focus",   { "focusStrength", "focusRecovery" } },
+        { "color",  "Color",   { "colorAir", "colorWarmth" } },
+        { "space",  "Space",   { "roomSize", "width" } },
+        { "hiDamp", "Hi Damp", { "dampingHiFreq", "dampingHiMult" } },
+        { "loDamp", "Lo Damp", { "dampingLoFreq", "dampingLoMult" } },
+        { "mod",    "Mod",     { "modRate", "modDepth" } },
+        { "eq",     "EQ",      { "eqHiCut", "eqLoCut" } },
+    };
+
+    AuralithAudioProcessor processor;
+    const auto& tree = processor.getParameterTree();
+    const auto groups = tree.getSubgroups (true);
+    ASSERT_EQ (groups.size(), (int) std::size (panels));
+
+    for (const auto& panel : panels)
+    {
+        SCOPED_TRACE (panel.id);
+        const auto found = std::find_if (groups.begin(), groups.end(),
+                                         [&] (auto* g) { return g->getID() == panel.id; });
+        ASSERT_NE (found, groups.end());
+        EXPECT_EQ ((*found)->getName(), panel.name);
+        EXPECT_EQ ((*found)->getParent(), &tree) << "panels are not nested";
+
+        std::vector<juce::String> ids;
+        for (auto* p : (*found)->getParameters (false))
+            ids.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID());
+        EXPECT_EQ (ids, panel.parameters);
+    }
+
+    // What the VST3 validator checks per unit: no two parameters of one group (or of the top
+    // level) share a display name.
+    std::vector<const juce::AudioProcessorParameterGroup*> levels { &tree };
+    levels.insert (levels.end(), groups.begin(), groups.end());
+    for (auto* level : levels)
+    {
+        std::set<juce::String> names;
+        for (auto* p : level->getParameters (false))
+            EXPECT_TRUE (names.insert (p->getName (100)).second)
+                << "\"" << p->getName (100) << "\" twice in group \"" << level->getID() << "\"";
+    }
 }
 } // namespace
