@@ -1,5 +1,7 @@
 #include "GoldenRenders.h"
 
+#include "FloatModeScope.h"
+
 #include "ParameterIDs.h"
 #include "PluginProcessor.h"
 #include "fv3/earlyref_f.h"
@@ -12,40 +14,13 @@
 #include <limits>
 #include <utility>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace golden
 {
 namespace
 {
 namespace ID = auralith::ParamIDs;
 
-/** Sets the calling thread's denormal mode for the life of the object and restores the previous one,
-    so that no render depends on the renders before it. */
-class FloatModeScope
-{
-public:
-    explicit FloatModeScope (bool flushDenormals)
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-#endif
-        juce::FloatVectorOperations::disableDenormalisedNumberSupport (flushDenormals);
-    }
-    ~FloatModeScope()
-    {
-#if defined(__SSE__)
-        _mm_setcsr (saved);
-#else
-        juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
-#endif
-    }
-
-private:
-    unsigned int saved = 0;
-};
+using auralith::test::FloatModeScope;
 
 /** The golden input, `seconds` long: 0.25 s of stereo noise at −12 dBFS, an impulse on each side,
     a loud two-tone burst (it drives the saturator and the ducker), a few non-finite and subnormal

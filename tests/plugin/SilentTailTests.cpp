@@ -2,38 +2,13 @@
 // subnormal numbers out of every stage, and once the tail has decayed silence in gives exact
 // zeros out.
 #include "AllocationCounter.h"
+#include "FloatModeScope.h"
 #include "ProcessorTestSupport.h"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
 using proctest::PreparedProcessor;
 
-/** Runs the calling thread with denormal numbers supported (no flush-to-zero, no
-    denormals-are-zero) for the life of the object, then restores its previous mode. */
-class DenormalsAllowed
-{
-public:
-    DenormalsAllowed()
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-#endif
-        juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
-    }
-    ~DenormalsAllowed()
-    {
-#if defined(__SSE__)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned int saved = 0;
-};
 
 TEST (SilentTail, SilenceAfterSoundBecomesExactZerosOnAThreadWithoutFlushToZero)
 {
@@ -49,7 +24,7 @@ TEST (SilentTail, SilenceAfterSoundBecomesExactZerosOnAThreadWithoutFlushToZero)
         p.set ("colorAir", c.air);
 
         // Preparation may switch flushing on for its own thread; the host's audio thread is another.
-        DenormalsAllowed hostThread;
+        auralith::test::FloatModeScope hostThread (false);
 
         auto sound = proctest::noise (2, 48000, 0.25f);
         p.process (sound);
@@ -92,7 +67,7 @@ TEST (SilentTail, NoSubnormalNumberLeavesTheProcessorOnAThreadWithoutFlushToZero
         p.set ("colorWarmth", 50.0f);
         p.set ("colorAir", 50.0f);
         p.set ("mix", mix);
-        DenormalsAllowed hostThread;
+        auralith::test::FloatModeScope hostThread (false);
 
         auto audio = proctest::noise (2, 250 * 8, 0.5f);
         audio.applyGain (1.0e-38f);
