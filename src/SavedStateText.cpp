@@ -119,12 +119,12 @@ public:
                 // ("<?", "<!") and anything else that is not a tag name are refused here.
                 ++p;
                 bool selfClosing = false;
-                if (! readTag (selfClosing))
+                if (depth + 1 > maxStateDocumentDepth || ! readTag (selfClosing))
                     return false;
                 if (selfClosing && depth == 0)
                     break;
-                if (! selfClosing && ++depth > maxStateDocumentDepth)
-                    return false;
+                if (! selfClosing)
+                    ++depth;
             }
 
             if (depth == 0 && *p != 0 && ! juce::CharacterFunctions::isWhitespace (*p) && *p != '<')

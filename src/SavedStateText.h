@@ -4,9 +4,9 @@
 
 namespace auralith
 {
-/** Deepest element nesting a restorable document may have. A saved state nests two elements (the
-    root and its children); the framework's XML reader and the value tree built from it recurse once
-    per level, so a bound keeps a hostile document from exhausting the stack. */
+/** Most levels of elements a restorable document may have, the root counting as the first. A saved
+    state has two (the root and its children); the framework's XML reader and the value tree built
+    from it recurse once per level, so a bound keeps a hostile document from exhausting the stack. */
 inline constexpr int maxStateDocumentDepth = 64;
 
 /** Most distinct tag and attribute names a restorable document may use. A saved state uses four

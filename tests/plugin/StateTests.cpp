@@ -274,6 +274,8 @@ TEST (HostileStates, AreRefusedOrRepairedInBoundedTimeAndTheAudioStaysFinite)
         // The framework's reader recurses per level: such nesting overflowed the stack.
         { "30 000 nested elements", declaration + "<PARAMS>" + nested (30000) + "</PARAMS>", true, {}, {} },
         { "nesting one level past the limit", "<PARAMS>" + nested (limit) + "</PARAMS>", true, {}, {} },
+        { "an empty element one level past the limit",
+          withChildren (savedText, repeated ("<a>", limit - 1) + "<b/>" + repeated ("</a>", limit - 1)), true, {}, {} },
         { "nesting inside an entity definition",
           "<!DOCTYPE PARAMS [<!ENTITY e \"" + nested (30000) + "\">]><PARAMS>&e;</PARAMS>", true, {}, {} },
         { "nesting after an unquoted attribute value", "<PARAMS><b c=1 \"" + nested (30000) + "\"/></PARAMS>", true, {}, {} },
@@ -294,6 +296,8 @@ TEST (HostileStates, AreRefusedOrRepairedInBoundedTimeAndTheAudioStaysFinite)
           false, {}, {} },
         { "60 000 elements", withChildren (savedText, repeated ("<x y=\"1\"/>", 60000)), false, {}, {} },
         { "nesting at the limit", withChildren (savedText, nested (limit - 1)), false, {}, {} },
+        { "an empty element at the limit",
+          withChildren (savedText, repeated ("<a>", limit - 2) + "<b/>" + repeated ("</a>", limit - 2)), false, {}, {} },
 
         // One parameter's damage costs that parameter's value only.
         { "mix given twice", withChildren (savedText, "<PARAM id=\"mix\" value=\"7\"/>"), false, { { "mix", 7.0f } }, { "mix" } },
