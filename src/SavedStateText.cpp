@@ -115,8 +115,8 @@ public:
             }
             else
             {
-                // Text before the root element, a processing instruction or a document type
-                // ("<?", "<!") and anything else that is not a tag name are refused here.
+                // A processing instruction or a document type ("<?", "<!") and anything else
+                // without a tag name right after the '<' are refused here.
                 ++p;
                 bool selfClosing = false;
                 if (depth + 1 > maxStateDocumentDepth || ! readTag (selfClosing))
