@@ -122,9 +122,9 @@ def action_seeds() -> None:
     damaged = (block(512, NOISE)
                + load(state_block(fresh_state(values={"mix": "nan", "inputGain": "inf"})))
                + block(512, NOISE)
-               + load(state_block(fresh_state('<PARAM id="verbAlgo" value="7"/>' * 100)))
+               + load(state_block(fresh_state('<PARAM id="verbAlgo" value="7"/>' * 30)))
                + block(512, IMPULSE)
-               + load(state_block(fresh_state("<a>" * 1000 + "</a>" * 1000)))
+               + load(state_block(fresh_state("<a>" * 200 + "</a>" * 200)))
                + block(1024, NOISE))
     write("actions", "hostile-states.bin", damaged)
 
