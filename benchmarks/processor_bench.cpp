@@ -1,6 +1,11 @@
 // Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256
 // frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo frame.
 // Probes for scripts/callgrind.sh: processor, processor-warmth50.
+//
+// BM_RestoreState: setStateInformation of the plug-in's own state, and of about 1 MB of state text
+// made up in different ways (the own state padded with one element of many attributes, with many
+// elements, with one parameter repeated, or deeply nested elements), to show that restoring costs
+// time linear in the size whatever the make-up.
 #include "BenchSupport.h"
 
 #include "ParameterIDs.h"
@@ -61,6 +66,57 @@ void BM_Processor(benchmark::State& state)
 }
 
 BENCHMARK(BM_Processor)->ArgName("warmth")->Arg(0)->Arg(50);
+
+/** A saved-state block holding `text` as it stands. */
+juce::MemoryBlock stateBlock(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356); // "VC2!"
+    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    out << text;
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+/** `piece` repeated (with "#" numbered) until about 1 MB. */
+juce::String megabyteOf(const juce::String& piece)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; out.getDataSize() < (1 << 20); ++i)
+        out << piece.replace("#", juce::String(i));
+    return out.toString();
+}
+
+enum class StateMakeUp { own, attributes, elements, repeatedParameter, nesting };
+
+juce::MemoryBlock restoreInput(StateMakeUp makeUp)
+{
+    AuralithAudioProcessor processor;
+    juce::MemoryBlock own;
+    processor.getStateInformation(own);
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(own.getData()) + 8, static_cast<int>(own.getSize()) - 9);
+    const auto padded = [&](const juce::String& extra) { return stateBlock(text.replace("</PARAMS>", extra + "</PARAMS>")); };
+
+    switch (makeUp) {
+    case StateMakeUp::own: return own;
+    case StateMakeUp::attributes: return padded("<x" + megabyteOf(" a#=\"1\"") + "/>");
+    case StateMakeUp::elements: return padded(megabyteOf("<x y=\"1\"/>"));
+    case StateMakeUp::repeatedParameter: return padded(megabyteOf("<PARAM id=\"mix\" value=\"7\"/>"));
+    case StateMakeUp::nesting: return padded(megabyteOf("<a>") + megabyteOf("</a>"));
+    }
+    return own;
+}
+
+void BM_RestoreState(benchmark::State& state)
+{
+    const auto input = restoreInput(static_cast<StateMakeUp>(state.range(0)));
+    AuralithAudioProcessor processor;
+    for (auto _ : state)
+        processor.setStateInformation(input.getData(), static_cast<int>(input.getSize()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.getSize()));
+}
+
+BENCHMARK(BM_RestoreState)->ArgName("makeUp")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 const bool probesAdded = [] {
     bench::addProbe("processor", [] { return std::make_unique<Processor>(0.0f); });

@@ -2,6 +2,11 @@
 #include "ParameterIDs.h"
 #include "PluginEditor.h"
 #include "RoomPresets.h"
+#include "SavedStateText.h"
+
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -69,6 +74,7 @@ const char* const programName = "Default";
 // Magic number at the start of a saved-state block ("VC2!").
 constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr int defaultPresetIndex = 1;
+constexpr int defaultPage = 0;
 // How often the message thread looks for room values to announce to the host.
 constexpr int announceIntervalMs = 20;
 
@@ -219,7 +225,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::crea
     }
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        makeID (ID::pageNum), "Page", juce::StringArray { "Front", "Advanced" }, 0));
+        makeID (ID::pageNum), "Page", juce::StringArray { "Front", "Advanced" }, defaultPage));
 
     return layout;
 }
@@ -417,50 +423,97 @@ void AuralithAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-/** True when `value` holds an exponent ("e" or "E", an optional sign, digits) of more than nine
-    significant digits: the framework's number reader accumulates those in an int, which overflows.
-    No saved value comes near that (a float's exponent has at most two digits). */
-bool hasOverlongExponent (const juce::String& value)
+constexpr const char* stateIdAttribute = "id";
+constexpr const char* stateValueAttribute = "value";
+
+/** The default of parameter `id` in its own units, or nothing when no parameter has that ID. */
+std::optional<float> defaultValueOf (const juce::String& id)
 {
-    constexpr int maxExponentDigits = 9;
-    for (auto p = value.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p != 'e' && *p != 'E')
-            continue;
-
-        auto digit = p + 1;
-        if (*digit == '+' || *digit == '-')
-            ++digit;
-        while (*digit == '0')
-            ++digit;
-
-        int digits = 0;
-        for (; digit.isDigit(); ++digit)
-            if (++digits > maxExponentDigits)
-                return true;
-    }
-    return false;
+    if (id == ID::verbAlgo)
+        return (float) defaultPresetIndex;
+    if (id == ID::pageNum)
+        return (float) defaultPage;
+    for (const auto& p : floatParameters)
+        if (id == p.id)
+            return p.defaultValue;
+    return std::nullopt;
 }
 
-/** An attribute name twice in one element (XML forbids it; a restore and the next save would
-    disagree), or a value the framework's number reader cannot take. */
-bool hasBadAttribute (const juce::XmlElement& element)
+/** `text` as a short quotation for a message. */
+juce::String quoted (const juce::String& text)
 {
-    juce::StringArray names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    constexpr int longest = 32;
+    return "\"" + (text.length() > longest ? text.substring (0, longest) + "..." : text) + "\"";
+}
+
+/** Removes all children of `element` but those `keep` accepts, in linear time: children are taken
+    from the front of their list and put back at its front in reverse order, the two ends of the
+    list the framework changes without walking it. */
+template <typename Predicate>
+void keepChildren (juce::XmlElement& element, Predicate keep)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+    while (auto* child = element.getFirstChildElement())
     {
-        if (names.contains (element.getAttributeName (i)) || hasOverlongExponent (element.getAttributeValue (i)))
-            return true;
-        names.add (element.getAttributeName (i));
+        element.removeChildElement (child, false);
+        if (keep (*child))
+            kept.emplace_back (child);
+        else
+            delete child;
     }
-    for (auto* child : element.getChildIterator())
-        if (hasBadAttribute (*child))
-            return true;
-    return false;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        element.prependChildElement (it->release());
+}
+
+/** Makes the parameter values of a parsed state safe to restore, describing each change in `repairs`:
+    - of several children for one parameter the last one counts, as the framework reads them; the
+      others go, so that the restored values and the next save agree;
+    - a value that the framework reads as NaN or infinity becomes the parameter's default: one damaged
+      value does not cost the user the others, and none reaches the audio. */
+void repairParameterValues (juce::XmlElement& root, juce::StringArray& repairs)
+{
+    std::map<juce::String, juce::XmlElement*> lastChildFor;
+    std::map<juce::String, int> count;
+    bool duplicates = false;
+    for (auto* child : root.getChildIterator())
+    {
+        const auto id = child->getStringAttribute (stateIdAttribute);
+        if (! defaultValueOf (id).has_value())
+            continue;
+        lastChildFor[id] = child;
+        duplicates = ++count[id] > 1 || duplicates;
+    }
+
+    if (duplicates)
+    {
+        keepChildren (root, [&] (const juce::XmlElement& child)
+        {
+            const auto last = lastChildFor.find (child.getStringAttribute (stateIdAttribute));
+            return last == lastChildFor.end() || last->second == &child;
+        });
+        for (const auto& [id, n] : count)
+            if (n > 1)
+                repairs.add (quoted (id) + " is given " + juce::String (n) + " times; the last one is used");
+    }
+
+    for (const auto& [id, child] : lastChildFor)
+    {
+        if (! child->hasAttribute (stateValueAttribute))
+            continue;
+        // The parameter-state object reads the text as a double and keeps it as a float.
+        const auto text = child->getStringAttribute (stateValueAttribute);
+        if (std::isfinite ((float) text.getDoubleValue()))
+            continue;
+        const auto fallback = *defaultValueOf (id);
+        child->setAttribute (stateValueAttribute, fallback);
+        repairs.add (quoted (id) + " has the value " + quoted (text) + ", which is not a finite number; its default "
+                     + juce::String (fallback) + " is used");
+    }
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const void* data, int sizeInBytes,
+                                                                           juce::StringArray* repairs)
 {
     // Same layout as copyXmlToBinary writes: magic, length, UTF-8 XML text, zero byte.
     constexpr int headerSize = 8;
@@ -471,36 +524,41 @@ std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const
     if (length <= 0)
         return {};
 
-    // Unlike the framework's reader, a document that ends before its tags are closed (a truncated
-    // block) is refused rather than restored half-way.
     const auto* bytes = static_cast<const char*> (data) + headerSize;
     const auto textLength = juce::jmin (sizeInBytes - headerSize, length);
     // Bytes that are not UTF-8 would make the XML reader run past the text.
     if (! juce::CharPointer_UTF8::isValidString (bytes, textLength))
         return {};
 
+    // Unlike the framework's reader, a document that ends before its tags are closed (a truncated
+    // block) is refused rather than restored half-way; so are documents the reader could not take
+    // apart safely (deep nesting, processing instructions, entity definitions, malformed attributes).
     const auto text = juce::String::fromUTF8 (bytes, textLength);
-    if (! text.trimEnd().endsWithChar ('>'))
-        return {};
-
-    // A saved state has no processing instruction after its declaration; the framework's reader can
-    // loop forever on one inside an element.
-    const auto declarationEnd = text.startsWith ("<?") ? text.indexOf ("?>") + 2 : 0;
-    if (text.indexOf (declarationEnd, "<?") >= 0)
+    if (! auralith::isSafeStateDocument (text.getCharPointer()))
         return {};
 
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty() || hasBadAttribute (*xml))
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
         return {};
+
+    juce::StringArray repairsMade;
+    repairParameterValues (*xml, repairsMade);
+    if (repairs != nullptr)
+        repairs->addArray (repairsMade);
     return xml;
 }
 
 void AuralithAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = parseStateBlock (data, sizeInBytes);
+    juce::StringArray repairs;
+    auto xml = parseStateBlock (data, sizeInBytes, &repairs);
     if (xml == nullptr)
         return;
+
+    // The host's message thread restores, so the note of what was repaired can go to the log.
+    if (! repairs.isEmpty())
+        juce::Logger::writeToLog ("Auralith Reverb: the restored state was damaged: " + repairs.joinIntoString ("; "));
 
     // A restored "verbAlgo" still clears the reverb, but must not overwrite the restored values
     // of the other parameters with its preset's values: the project comes back as it was saved.

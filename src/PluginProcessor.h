@@ -55,9 +55,15 @@ public:
         audio thread owns is handed over and applied at the start of the next block. */
     void loadPreset (int index);
 
+    /** The XML of a saved-state block as setStateInformation restores it, or nullptr when the block
+        is refused (not a complete saved state, or a document the XML reader cannot take safely).
+        Damage that one parameter's value can absorb is repaired instead (a value that is not a finite
+        number becomes the default, of several values for one parameter the last counts); `repairs`,
+        when given, receives a line for each repair. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes,
+                                                              juce::StringArray* repairs = nullptr);
+
 private:
-    /** The XML of a saved-state block, or nullptr when the block is not a complete one. */
-    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
     /** Reads the fourteen reverb parameters into the wrapper's settings record. */
     void readRoomSettings (RoomSettings& settings) const noexcept;
     /** Applies what other threads handed over since the last block (preset loads). */

@@ -11,11 +11,14 @@
 //   5 restore     edit (1 byte), position (2 bytes), value (1 byte): the slot (saved now if empty) goes
 //                 to setStateInformation as saved, cut at the position, or with one byte replaced
 //   6 layout      1 byte: odd for a mono input bus, even for stereo; the processor is prepared again
+//   7 load        length (2 bytes), then that many bytes (fewer where the script ends) go to
+//                 setStateInformation as they are: a state file from anywhere, damaged or hostile
 //
 // Checked besides memory safety: every block of finite input within full scale comes out finite and
 // within the output bound, whatever came before it (non-finite and huge blocks included), and so does
-// a last block of noise after the script. Each script processes at most `frameBudget` frames and
-// prepares at most `preparationBudget` times, so that no input takes long.
+// a last block of noise after the script. Each script processes at most `frameBudget` frames,
+// prepares at most `preparationBudget` times and restores at most `restoreBudget` times, so that no
+// input takes long.
 #include "FuzzSupport.h"
 
 namespace
@@ -27,10 +30,11 @@ constexpr double maxRate = 192000.0;
 constexpr int largestBlock = 8192;
 constexpr int frameBudget = 2 * largestBlock;
 constexpr int preparationBudget = 4;
+constexpr int restoreBudget = 16;
 constexpr int presetCount = 21;
 constexpr int directPresetOffset = 136; // byte 128 → index −8, byte 255 → index 119
 
-enum class Action { parameter, block, prepare, preset, save, restore, layout, count };
+enum class Action { parameter, block, prepare, preset, save, restore, layout, load, count };
 
 /** Test signals; the first five are ordinary input, the rest bad input. */
 enum class Signal { silence, noise, fullScale, impulse, subnormal, notANumber, infinity, huge, count };
@@ -68,6 +72,7 @@ public:
                 case Action::save:      processor.getStateInformation (slot); break;
                 case Action::restore:   restore(); break;
                 case Action::layout:    changeLayout(); break;
+                case Action::load:      load(); break;
                 case Action::count:     break;
             }
         }
@@ -177,6 +182,8 @@ private:
         const auto position = script.word();
         const auto value = script.byte();
 
+        if (restores++ >= restoreBudget)
+            return;
         if (slot.isEmpty())
             processor.getStateInformation (slot);
 
@@ -187,6 +194,23 @@ private:
             static_cast<std::uint8_t*> (block.getData())[position % block.getSize()] = value;
 
         processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    void load()
+    {
+        const auto length = script.word();
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve (length);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto b = script.byte();
+            if (script.exhausted())
+                break;
+            bytes.push_back (b);
+        }
+        if (restores++ >= restoreBudget)
+            return;
+        processor.setStateInformation (bytes.data(), (int) bytes.size());
     }
 
     void changeLayout()
@@ -210,6 +234,7 @@ private:
     int step = 0;
     int framesUsed = 0;
     int preparations = 0;
+    int restores = 0;
 };
 } // namespace
 

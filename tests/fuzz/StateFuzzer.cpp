@@ -1,12 +1,17 @@
 // Saved-state fuzzer. The input bytes go to setStateInformation of a prepared processor, which then
-// processes a block of noise and saves its state again. Checked besides memory safety: the output
-// is finite and bounded, the saved block has the documented layout, and a second processor that
-// restores the saved block comes back with the same parameter values (a project reloads as saved).
+// processes a block of noise and saves its state again. Checked besides memory safety: a document
+// the restore accepts has no more levels than its limit (the check before the XML reader counts
+// them as the reader does), the output is finite and bounded, the saved block has the documented
+// layout, and a second processor that restores the saved block comes back with the same parameter
+// values (a project reloads as saved).
 //
 // Building a processor costs more than everything else here, so both live for the whole run; before
 // each input they go back to a fresh instance's saved state and the first is prepared again, which
 // clears its audio state.
 #include "FuzzSupport.h"
+#include "SavedStateText.h"
+
+#include <vector>
 
 namespace
 {
@@ -31,6 +36,23 @@ void checkLayout (const juce::MemoryBlock& saved)
         fuzzing::fail ("saved state whose length field is not its size minus 9");
     if (static_cast<const char*> (saved.getData())[saved.getSize() - 1] != 0)
         fuzzing::fail ("saved state without its closing zero byte");
+}
+
+/** The number of levels of elements under and including `root`, counted without recursion. */
+int levelsOf (const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    while (! pending.empty())
+    {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        deepest = juce::jmax (deepest, level);
+        for (auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, level + 1);
+    }
+    return deepest;
 }
 
 // Values are saved as decimal text and come back through the parameters' normalised ranges, so a
@@ -70,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     rig.startFresh (processor);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+
+    if (const auto xml = AuralithAudioProcessor::parseStateBlock (data, (int) size))
+        if (const auto levels = levelsOf (*xml); levels > auralith::maxStateDocumentDepth)
+            fuzzing::fail ("a state with " + juce::String (levels) + " levels of elements was accepted");
 
     processor.setStateInformation (data, (int) size);
     const auto restored = fuzzing::parameterValues (processor);

@@ -33,19 +33,44 @@ def write(folder: str, name: str, data: bytes) -> None:
         f.write(data)
 
 
+def fresh_state(extra: str = "", values: dict = None) -> str:
+    """The fresh processor's state text with `values` replaced and `extra` before the root's end."""
+    values = values or {}
+    params = "".join(f'<PARAM id="{i}" value="{values.get(i, v)}"/>' for i, v in FRESH_VALUES)
+    return DECLARATION + "<PARAMS>" + params + extra + "</PARAMS>"
+
+
+def hostile_states() -> dict:
+    """Damaged and hostile states, several far longer than libFuzzer's default maximum length."""
+    nested = "<a>" * 30000 + "</a>" * 30000
+    return {
+        # Framework's recursive XML reader: 30 000 levels overflowed the stack (210 KB).
+        "deep-nesting.bin": fresh_state(nested),
+        # 60 000 attributes (650 KB): restoring took minutes once.
+        "many-attributes.bin": fresh_state("<x" + "".join(f' a{i}="1"' for i in range(60000)) + "/>"),
+        # Just below the limit of distinct names, so fuzzing starts on both sides of it.
+        "names-at-the-limit.bin": fresh_state("<x" + "".join(f' a{i}="1"' for i in range(250)) + "/>"),
+        "many-elements.bin": fresh_state('<x y="1"/>' * 5000),
+        "repeated-parameter.bin": fresh_state('<PARAM id="mix" value="7"/>' * 2000),
+        "not-finite-values.bin": fresh_state(values={"mix": "nan", "decay": "-Infinity", "outputGain": "1e39",
+                                                     "verbAlgo": "NaN"}),
+    }
+
+
 def state_seeds() -> None:
-    params = "".join(f'<PARAM id="{i}" value="{v}"/>' for i, v in FRESH_VALUES)
-    valid = state_block(DECLARATION + "<PARAMS>" + params + "</PARAMS>")
+    valid = state_block(fresh_state())
     write("state", "valid-state.bin", valid)
     foreign = DECLARATION + ('<SESSION version="2"><TRACK name="Vox &amp; Keys"><PARAM id="mix" value="35"/>'
                              '</TRACK><PARAM id="decay" value="4.5"/><PARAM id="verbAlgo" value="12"/>'
                              '<PARAM id="unknown" value="7"/><!-- comment --></SESSION>')
     write("state", "foreign-document.bin", state_block(foreign))
     write("state", "truncated-state.bin", valid[: len(valid) // 2])
+    for name, text in hostile_states().items():
+        write("state", name, state_block(text))
 
 
 # Host-action opcodes (HostActionFuzzer.cpp).
-PARAMETER, BLOCK, PREPARE, PRESET, SAVE, RESTORE, LAYOUT = range(7)
+PARAMETER, BLOCK, PREPARE, PRESET, SAVE, RESTORE, LAYOUT, LOAD = range(8)
 SILENCE, NOISE, FULL_SCALE, IMPULSE, SUBNORMAL, NAN, INFINITY, HUGE = range(8)
 
 
@@ -64,6 +89,10 @@ def prepare(rate: float, largest: int) -> bytes:
 
 def restore(edit: int, position: int = 0, value: int = 0) -> bytes:
     return bytes([RESTORE, edit]) + struct.pack("<H", position) + bytes([value])
+
+
+def load(state: bytes) -> bytes:
+    return bytes([LOAD]) + struct.pack("<H", len(state)) + state
 
 
 def action_seeds() -> None:
@@ -88,6 +117,16 @@ def action_seeds() -> None:
                    [(NAN, 0), (INFINITY, 3), (HUGE, 5), (HUGE, 200), (SUBNORMAL, 0)])
     loudest = b"".join(parameter(i, 1.0) for i in (6, 7, 23, 25))  # air, warmth, input and output gain
     write("actions", "bad-samples.bin", loudest + bad)
+
+    # Damaged and hostile states loaded between blocks, as a host loads a project or a preset file.
+    damaged = (block(512, NOISE)
+               + load(state_block(fresh_state(values={"mix": "nan", "inputGain": "inf"})))
+               + block(512, NOISE)
+               + load(state_block(fresh_state('<PARAM id="verbAlgo" value="7"/>' * 30)))
+               + block(512, IMPULSE)
+               + load(state_block(fresh_state("<a>" * 200 + "</a>" * 200)))
+               + block(1024, NOISE))
+    write("actions", "hostile-states.bin", damaged)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "SavedStateText.h"
 
 namespace
 {
@@ -196,6 +197,196 @@ TEST (SavedState, OldBlocksWithAnotherPresetLoadIntoTheSameValues)
     EXPECT_FLOAT_EQ (p.get ("verbAlgo"), 4.0f);
     EXPECT_FLOAT_EQ (p.get ("decay"), 5.5f);
     EXPECT_FLOAT_EQ (p.get ("roomSize"), 90.0f);
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string s;
+    s.reserve (piece.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+std::string nested (int depth)
+{
+    return repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+/** `count` attributes with distinct names, as a damaged or hostile file might carry them. */
+std::string manyAttributes (int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += " a" + std::to_string (i) + "=\"1\"";
+    return s;
+}
+
+juce::MemoryBlock blockOf (const std::string& text)
+{
+    return makeBlock (stateMagic, (std::int32_t) text.size(), text);
+}
+
+std::string textOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
+/** `text` with the value of parameter `id` replaced by `value`. */
+std::string withValue (std::string text, const std::string& id, const std::string& value)
+{
+    const auto key = "id=\"" + id + "\" value=\"";
+    const auto at = text.find (key) + key.size();
+    return text.replace (at, text.find ('"', at) - at, value);
+}
+
+/** `text` with `extra` inserted just before the root's closing tag. */
+std::string withChildren (std::string text, const std::string& extra)
+{
+    return text.insert (text.rfind ("</PARAMS>"), extra);
+}
+
+TEST (HostileStates, AreRefusedOrRepairedInBoundedTimeAndTheAudioStaysFinite)
+{
+    // A project's state with edits everywhere, which the damaged versions below start from.
+    PreparedProcessor source;
+    source.set ("verbAlgo", 13.0f);
+    for (const auto& [id, value] : { std::pair { "mix", 40.0f }, { "decay", 4.25f }, { "width", 20.0f }, { "outputGain", -7.0f } })
+        source.set (id, value);
+    const auto saved = snapshot (source.processor);
+    juce::MemoryBlock savedBlock;
+    source.processor.getStateInformation (savedBlock);
+    const auto savedText = textOf (savedBlock);
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+    const auto defaultMix = 100.0f;
+    const auto defaultAlgorithm = 1.0f;
+    constexpr int limit = auralith::maxStateDocumentDepth;
+
+    struct Case
+    {
+        std::string what, text;
+        bool refused;
+        std::map<juce::String, float> changed; // restored values that differ from `saved`
+        std::vector<std::string> repaired;      // IDs the repair notes must name
+    };
+    std::vector<Case> cases = {
+        // The framework's reader recurses per level: such nesting overflowed the stack.
+        { "30 000 nested elements", declaration + "<PARAMS>" + nested (30000) + "</PARAMS>", true, {}, {} },
+        { "nesting one level past the limit", "<PARAMS>" + nested (limit) + "</PARAMS>", true, {}, {} },
+        { "an empty element one level past the limit",
+          withChildren (savedText, repeated ("<a>", limit - 1) + "<b/>" + repeated ("</a>", limit - 1)), true, {}, {} },
+        { "nesting inside an entity definition",
+          "<!DOCTYPE PARAMS [<!ENTITY e \"" + nested (30000) + "\">]><PARAMS>&e;</PARAMS>", true, {}, {} },
+        { "nesting after an unquoted attribute value", "<PARAMS><b c=1 \"" + nested (30000) + "\"/></PARAMS>", true, {}, {} },
+        { "nesting behind \"/>\" in attribute values",
+          "<PARAMS>" + repeated ("<a v=\"/>\">", 30000) + repeated ("</a>", 30000) + "</PARAMS>", true, {}, {} },
+        // The framework would write 60 000 attributes back in time quadratic in their number.
+        { "60 000 attributes", withChildren (savedText, "<x" + manyAttributes (60000) + "/>"), true, {}, {} },
+        { "100 000 attributes", withChildren (savedText, "<x" + manyAttributes (100000) + "/>"), true, {}, {} },
+        { "names one past the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames) + "/>"),
+          true, {}, {} },
+        { "an attribute twice", withChildren (savedText, "<x a=\"1\" b=\"2\" a=\"2\"/>"), true, {}, {} },
+        { "one attribute as text and as base64", withChildren (savedText, "<x v=\"1\" base64:v=\"1.A\"/>"), true, {}, {} },
+        { "exponent beyond an int behind a character reference",
+          withValue (savedText, "mix", "1&#101;-4500047689"), true, {}, {} },
+
+        // Restoring costs time linear in the size, however the size is made up.
+        { "names up to the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames - 5) + "/>"),
+          false, {}, {} },
+        { "60 000 elements", withChildren (savedText, repeated ("<x y=\"1\"/>", 60000)), false, {}, {} },
+        { "nesting at the limit", withChildren (savedText, nested (limit - 1)), false, {}, {} },
+        { "an empty element at the limit",
+          withChildren (savedText, repeated ("<a>", limit - 2) + "<b/>" + repeated ("</a>", limit - 2)), false, {}, {} },
+
+        // One parameter's damage costs that parameter's value only.
+        { "mix given twice", withChildren (savedText, "<PARAM id=\"mix\" value=\"7\"/>"), false, { { "mix", 7.0f } }, { "mix" } },
+        { "mix given 30 000 times", withChildren (savedText, repeated ("<PARAM id=\"mix\" value=\"7\"/>", 30000)),
+          false, { { "mix", 7.0f } }, { "mix" } },
+        { "mix given twice, the last one NaN", withChildren (savedText, "<PARAM id=\"mix\" value=\"nan\"/>"),
+          false, { { "mix", defaultMix } }, { "mix", "mix" } },
+        { "verbAlgo NaN", withValue (savedText, "verbAlgo", "nan"), false, { { "verbAlgo", defaultAlgorithm } }, { "verbAlgo" } },
+    };
+    // Every spelling the framework's number reader takes for a value that is not finite, and numbers
+    // beyond a float.
+    for (const auto* spelling : { "nan", "NaN", "-nan", " nan", "+NAN", "inf", "-inf", "Infinity", "-INFINITY",
+                                  "1e39", "-3.5e38", "1e400", "1&#101;400" })
+        cases.push_back ({ std::string ("mix \"") + spelling + "\"", withValue (savedText, "mix", spelling), false,
+                           { { "mix", defaultMix } }, { "mix" } });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto block = blockOf (c.text);
+
+        PreparedProcessor target;
+        target.set ("mix", 77.0f);
+        const auto before = snapshot (target.processor);
+        juce::MemoryBlock stateBefore;
+        target.processor.getStateInformation (stateBefore);
+
+        // A hang guard only: restoring 1 MB takes well under a second (see the processor benchmark).
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        target.processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+
+        juce::MemoryBlock stateAfter;
+        target.processor.getStateInformation (stateAfter);
+        if (c.refused)
+        {
+            EXPECT_EQ (snapshot (target.processor), before);
+            EXPECT_EQ (stateAfter, stateBefore);
+        }
+        else
+        {
+            auto expected = saved;
+            for (const auto& [id, value] : c.changed)
+                expected[id] = value;
+            EXPECT_EQ (snapshot (target.processor), expected);
+
+            // The state saved now restores the same values: the audio and the saved state agree.
+            PreparedProcessor reloaded;
+            reloaded.processor.setStateInformation (stateAfter.getData(), (int) stateAfter.getSize());
+            EXPECT_EQ (snapshot (reloaded.processor), expected);
+        }
+
+        juce::StringArray repairs;
+        const auto xml = AuralithAudioProcessor::parseStateBlock (block.getData(), (int) block.getSize(), &repairs);
+        EXPECT_EQ (xml == nullptr, c.refused);
+        EXPECT_EQ (repairs.size(), (int) c.repaired.size()) << repairs.joinIntoString ("\n");
+        for (int i = 0; i < juce::jmin (repairs.size(), (int) c.repaired.size()); ++i)
+            EXPECT_TRUE (repairs[i].contains ("\"" + c.repaired[(size_t) i] + "\"")) << repairs[i];
+
+        auto audio = proctest::noise (2, 4096);
+        target.process (audio);
+        EXPECT_TRUE (proctest::allFinite (audio));
+    }
+}
+
+TEST (HostileStates, ARepairedStateIsSavedWithOneFiniteValuePerParameter)
+{
+    PreparedProcessor source;
+    juce::MemoryBlock block;
+    source.processor.getStateInformation (block);
+    const auto damaged = blockOf (withChildren (withValue (textOf (block), "decay", "nan"),
+                                                "<PARAM id=\"mix\" value=\"3\"/><PARAM id=\"mix\" value=\"inf\"/>"));
+
+    PreparedProcessor p;
+    p.processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    juce::MemoryBlock saved;
+    p.processor.getStateInformation (saved);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    std::map<juce::String, int> count;
+    for (auto* child : xml->getChildIterator())
+    {
+        ++count[child->getStringAttribute ("id")];
+        EXPECT_TRUE (std::isfinite (child->getStringAttribute ("value").getFloatValue())) << child->toString();
+    }
+    EXPECT_EQ ((int) count.size(), 27);
+    for (const auto& [id, n] : count)
+        EXPECT_EQ (n, 1) << id;
 }
 
 TEST (ParameterReactions, CutChangesRetargetOnceAndPageChangesNothing)
