@@ -199,7 +199,9 @@ TEST_P (SizeRequests, GiveAWindowOfTwoToOneBetween75And200Percent)
 
     // A request that already fits is granted as it is.
     if (request.width == 2 * request.height && request.width >= 600 && request.width <= 1600)
+    {
         EXPECT_EQ (width, request.width);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Requests, SizeRequests,

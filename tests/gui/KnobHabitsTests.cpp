@@ -32,11 +32,6 @@ bool everyChangeInsideAGesture (const Events& events, const std::string& id)
     return ! inside;
 }
 
-bool anyChangeOf (const Events& events, const std::string& id)
-{
-    return std::any_of (events.begin(), events.end(), [&] (const auto& e) { return e.find (" " + id) != std::string::npos; });
-}
-
 class KnobHabits : public OnScreenEditorTest
 {
 protected:

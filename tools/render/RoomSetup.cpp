@@ -109,16 +109,10 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& state)
         return "cannot read the state file " + path + ": it is larger than " + juce::String (largestStateFile / 1024)
              + " KB, and saved states are a few kilobytes";
 
-    // The plug-in's own restore decides, with every check it makes on a host's saved state: a
-    // fresh instance that takes the block replaces its parameter tree (or changes values in it);
-    // one that refuses it keeps the tree it has, untouched.
-    AuralithAudioProcessor probe;
-    const auto before = probe.valueTreeState.state;
-    const auto valuesBefore = before.createCopy();
-    probe.setStateInformation (state.getData(), (int) state.getSize());
-    const auto& after = probe.valueTreeState.state;
-    const bool taken = after != before || ! after.isEquivalentTo (valuesBefore);
-    if (! taken || ! after.hasType (stateRootTag))
+    // The plug-in's own restore decides, with every check it makes on a host's saved state (a value
+    // it repairs is reported by the restore itself when the state is applied).
+    const auto xml = AuralithAudioProcessor::parseStateBlock (state.getData(), (int) state.getSize());
+    if (xml == nullptr || ! xml->hasTagName (stateRootTag))
         return path + " is not an Auralith Reverb state file";
     return {};
 }
