@@ -42,12 +42,13 @@ constexpr float feedbackJitterRatio = 1.618f;
 // / room-size factor: every decay gain of the tank is a power of factor / decay (so a function of
 // x) and every delay scales with the factor. Measured with noise bursts through the whole chain at
 // 48 kHz over room sizes 0 … 100 % and diffusions 0 … 100 % (the largest of each; the engine's
-// decay is steeper than exponential in x as its inner allpass gains near 1). Beyond the last point
-// the tank no longer dies away.
-constexpr std::array<std::pair<float, float>, 14> lateTailPerFactor { {
-    { 0.0f, 0.0f },   { 1.0f, 1.75f },  { 2.0f, 2.75f },   { 4.0f, 5.45f },  { 6.0f, 8.5f },
-    { 8.0f, 12.5f },  { 10.0f, 17.4f }, { 12.0f, 24.0f },  { 14.0f, 32.2f }, { 16.0f, 41.7f },
-    { 18.0f, 56.0f }, { 20.0f, 82.2f }, { 22.0f, 194.0f }, { 23.0f, 400.0f },
+// decay is steeper than exponential in x as its inner allpass gains near 1, until from about 20 the
+// tank's loop gain is held below 1 and the tail grows only slowly). The parameters reach x = 24;
+// beyond the last point the longest tail is reported.
+constexpr std::array<std::pair<float, float>, 15> lateTailPerFactor { {
+    { 0.0f, 0.0f },   { 1.0f, 1.75f },  { 2.0f, 2.75f },  { 4.0f, 5.45f },  { 6.0f, 8.5f },
+    { 8.0f, 12.5f },  { 10.0f, 17.4f }, { 12.0f, 24.0f }, { 14.0f, 32.2f }, { 16.0f, 41.7f },
+    { 18.0f, 56.0f }, { 20.0f, 86.0f }, { 22.0f, 92.0f }, { 24.0f, 100.5f }, { 25.0f, 105.0f },
 } };
 // Headroom on the measured late tail, for settings between the measured ones.
 constexpr double lateTailMargin = 1.15;

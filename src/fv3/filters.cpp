@@ -1,5 +1,6 @@
 #include "fv3/filters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fv3 {
@@ -57,6 +58,18 @@ void biquad_f::setLPF_RBJ(float freq, float bw, float rate) noexcept
     const cookbook d(freq, bw, rate);
     setCoefficients((1.0 - d.c) / 2.0 * d.k, (1.0 - d.c) * d.k, (1.0 - d.c) / 2.0 * d.k, -2.0 * d.c * d.k,
                     (1.0 - d.alpha) * d.k);
+}
+
+double biquad_f::peakLPF_RBJ(float freq, float bw, float rate) noexcept
+{
+    // The design is the bilinear image of the analogue low-pass 1 / (s² + s / Q + 1) with
+    // Q = sin w0 / (2 α). The bilinear map only warps frequency, so the largest gain is the analogue one:
+    // 1 (at DC) up to Q² = 1/2, and Q / √(1 − 1 / (4 Q²)) at the resonance above. A design without a
+    // finite result is stored as a pass-through (gain 1).
+    const cookbook d(freq, bw, rate);
+    if (!(d.alpha > 0.0)) return 1.0;
+    const double q = std::sqrt(std::max(0.0, 1.0 - d.c * d.c)) / (2.0 * d.alpha);
+    return q * q > 0.5 ? q / std::sqrt(1.0 - 1.0 / (4.0 * q * q)) : 1.0;
 }
 
 void biquad_f::setAPF_RBJ(float freq, float bw, float rate) noexcept

@@ -36,6 +36,8 @@ public:
 
     /** Audio EQ Cookbook low-pass at freq Hz, bandwidth bw octaves, for the given rate. */
     void setLPF_RBJ(float freq, float bw, float rate) noexcept;
+    /** The largest gain over all frequencies of the low-pass setLPF_RBJ designs from the same values. */
+    static double peakLPF_RBJ(float freq, float bw, float rate) noexcept;
     /** Audio EQ Cookbook allpass at freq Hz, bandwidth bw octaves, for the given rate. */
     void setAPF_RBJ(float freq, float bw, float rate) noexcept;
 

@@ -125,6 +125,15 @@ void progenitor2_f::setidiffusion1(float v)
     }
 }
 
+void progenitor2_f::setfeedbackjitter(float v)
+{
+    feedbackjitter = v;
+    // The noise lies within ±1, so the tank allpass feedbacks move by at most |v|; the loop gain limit
+    // allows for that.
+    tankFeedbackJitter = std::fabs(v);
+    resetdecay();
+}
+
 void progenitor2_f::setcrossdiffusion(float v)
 {
     crossdiffusion = v;

@@ -34,7 +34,7 @@ public:
     void setlfojitter(float v) noexcept { lfojitter = v; }
     float getlfojitter() const noexcept { return lfojitter; }
     /** Noise added to the feedback of every modulated allpass. */
-    void setfeedbackjitter(float v) noexcept { feedbackjitter = v; }
+    void setfeedbackjitter(float v);
     float getfeedbackjitter() const noexcept { return feedbackjitter; }
     /** Feedback of the eight cross-feed allpasses. */
     void setcrossdiffusion(float v);

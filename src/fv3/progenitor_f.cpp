@@ -1,6 +1,7 @@
 #include "fv3/progenitor_f.h"
 #include "fv3/float4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -22,6 +23,23 @@ constexpr std::int64_t delayR1Length = 1, delayR2Length = 1460, delayR3Length = 
 
 // Output tap offsets at the base rate.
 constexpr std::int64_t tapOffsets[] = {276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572};
+
+/** The most a signal may gain on its way through one half of the tank, back to where it is fed back. */
+constexpr double maxHalfLoopGain = 0.999;
+
+/** The largest gain over all frequencies of an allpass (d · z^-N − f) / (1 − f · z^-N) with decay d
+    whose feedback f lies anywhere within ±jitter of the given one (|f| < 1). */
+double decayedAllpassPeak(float decay, float feedback, float jitter) noexcept
+{
+    // The squared gain, (d² − 2 d f c + f²) / (1 − 2 f c + f²) with c = cos of the phase of z^-N, is a
+    // ratio of two linear functions of c and so is largest at c = ±1: (d + |f|) / (1 + |f|) or
+    // |d − |f|| / (1 − |f|). Each of these is largest at an end of the range of |f|. The same bound holds
+    // for a nested allpass, whose inner part (gain at most 1) stands in for z^-N.
+    const double d = std::fabs(decay);
+    const auto peakAt = [d](double f) { return std::max((d + f) / (1.0 + f), std::fabs(d - f) / (1.0 - f)); };
+    const double f = std::fabs(feedback), j = std::fabs(jitter);
+    return std::max(peakAt(std::max(f - j, 0.0)), peakAt(std::min(f + j, 0.999999)));
+}
 
 /** The largest output low-pass frequency as a fraction of the rate: rate / 2.5. */
 constexpr float outputLowpassRateDivisor = 2.5f;
@@ -131,6 +149,20 @@ void progenitor_f::resetdecay()
     dnestR.setdecay3(g2);
     modL2.setdecay(g3);
     modR2.setdecay(g3);
+
+    // Each half feeds the other through (1 + bassgain · bass filter) · loopgain, then the damping
+    // low-pass (gain at most 1), the two modulated allpasses and the outer loops of the nested and
+    // double-nested allpasses (inner decays below 1 keep the inner parts within gain 1). When the
+    // product of their largest gains exceeds maxHalfLoopGain, as it does with short rooms and long
+    // decays (the bass branch lifts the low end above the decay gain), loopgain is lowered to keep
+    // the tank decaying at every frequency. Other settings keep their loop gain unchanged.
+    const double bass = 1.0 + std::fabs(bassgain) * biquad_f::peakLPF_RBJ(limFs2(bassfreq), bassbandwidth > 0.0f ? bassbandwidth : 1.0f,
+                                                                             getTotalSampleRate());
+    const double halfLoop = std::fabs(loopgain) * bass * decayedAllpassPeak(g2, tankdiffusion1, tankFeedbackJitter)
+                            * decayedAllpassPeak(g3, tankdiffusion2, tankFeedbackJitter)
+                            * decayedAllpassPeak(g2, tankdiffusion3, 0.0f) * decayedAllpassPeak(g2, tankdiffusion3, 0.0f);
+    if (!(halfLoop <= maxHalfLoopGain))
+        loopgain = std::isfinite(halfLoop) ? static_cast<float>(loopgain * (maxHalfLoopGain / halfLoop)) : 0.0f;
 }
 
 void progenitor_f::applyDiffusion()
@@ -220,16 +252,16 @@ void progenitor_f::setinnerdecay(float v) { innerdecay = v; resetdecay(); }
 void progenitor_f::setouterdecay(float v) { outerdecay = v; resetdecay(); }
 void progenitor_f::setsecondmoddecay(float v) { secondmoddecay = v; resetdecay(); }
 void progenitor_f::setdecayscale(float v) { decayscale = v; resetdecay(); }
-void progenitor_f::settankdiffusion1(float v) { tankdiffusion1 = v; applyDiffusion(); }
-void progenitor_f::settankdiffusion2(float v) { tankdiffusion2 = v; applyDiffusion(); }
-void progenitor_f::settankdiffusion3(float v) { tankdiffusion3 = v; applyDiffusion(); }
+void progenitor_f::settankdiffusion1(float v) { tankdiffusion1 = v; applyDiffusion(); resetdecay(); }
+void progenitor_f::settankdiffusion2(float v) { tankdiffusion2 = v; applyDiffusion(); resetdecay(); }
+void progenitor_f::settankdiffusion3(float v) { tankdiffusion3 = v; applyDiffusion(); resetdecay(); }
 void progenitor_f::settankdiffusion4(float v) { tankdiffusion4 = v; applyDiffusion(); }
 void progenitor_f::setdcblockfreq(float v) { dcblockfreq = limFs2(v); applyDCBlock(); }
 void progenitor_f::setinputlowpass(float v) { inputlowpass = limFs2(v); applyInputLowpass(); }
 void progenitor_f::setloopdampfreq(float v) { loopdampfreq = limFs2(v); applyDamping(); }
-void progenitor_f::setbassfreq(float v) { bassfreq = limFs2(v); applyBass(); }
-void progenitor_f::setbassbandwidth(float v) { bassbandwidth = v > 0.0f ? v : 1.0f; applyBass(); }
-void progenitor_f::setbassgain(float v) { bassgain = v; }
+void progenitor_f::setbassfreq(float v) { bassfreq = limFs2(v); applyBass(); resetdecay(); }
+void progenitor_f::setbassbandwidth(float v) { bassbandwidth = v > 0.0f ? v : 1.0f; applyBass(); resetdecay(); }
+void progenitor_f::setbassgain(float v) { bassgain = v; resetdecay(); }
 
 void progenitor_f::setoutputlowpass(float v)
 {

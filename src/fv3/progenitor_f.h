@@ -140,6 +140,8 @@ protected:
     float comblfofreq = 2.4f, combdelay = 22.0f, comblfosmoothing = 12.0f, comblfodepth = 0.3f;
     float bassbandwidth = 2.0f, bassgain = 0.1f;
     float loopgain = 0.0f;
+    /** Largest change of the tank allpass feedbacks per sample (the derived engine's jitter). */
+    float tankFeedbackJitter = 0.0f;
 
     // Filters.
     dcblock_f dcBlockL, dcBlockR;

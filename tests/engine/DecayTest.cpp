@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using enginetest::CoreProbe;
@@ -78,6 +81,54 @@ TEST(Decay, TailDecaysByTheDecayTime)
     const double shortTail = tailEnergy(0.5f), longTail = tailEnergy(4.0f);
     EXPECT_GT(longTail, 0.0);
     EXPECT_LT(shortTail, longTail * 1e-6);
+}
+
+TEST(Decay, TankDiesAwayWhateverItsSettings)
+{
+    // Short loops with long decays, a strong or resonant bass branch, high tank diffusions and
+    // feedback jitter, beyond what the plug-in uses: the tail after a burst keeps losing energy and
+    // stays below the level the burst reached.
+    struct Case { const char* name; float room, decay, bassGain, bassBandwidth, diffusion, jitter; };
+    const Case cases[] = {
+        {"plug-in's smallest, longest", 0.25f, 6.0f, 0.1f, 2.0f, 0.0f, 0.04f},
+        {"tiny room, 10 s", 0.05f, 10.0f, 0.1f, 2.0f, 0.0f, 0.0f},
+        {"tiny room, 60 s", 0.05f, 60.0f, 0.1f, 2.0f, 0.0f, 0.0f},
+        {"bass gain 1", 0.25f, 10.0f, 1.0f, 2.0f, 0.0f, 0.0f},
+        {"negative bass gain", 0.25f, 10.0f, -1.0f, 2.0f, 0.0f, 0.0f},
+        {"resonant bass", 0.25f, 10.0f, 0.5f, 0.2f, 0.0f, 0.0f},
+        {"high tank diffusion", 0.25f, 10.0f, 0.1f, 2.0f, 0.8f, 0.0f},
+        {"large jitter", 0.25f, 10.0f, 0.1f, 2.0f, 0.0f, 0.2f},
+    };
+    constexpr std::size_t rate = 22050, seconds = 8;
+    for (const auto& c : cases) {
+        fv3::progenitor2_f e;
+        e.setSampleRate(static_cast<float>(rate));
+        e.setRSFactor(c.room);
+        e.setdecaytime(c.decay);
+        e.setbassgain(c.bassGain);
+        e.setbassbandwidth(c.bassBandwidth);
+        if (c.diffusion > 0.0f) {
+            e.settankdiffusion1(c.diffusion);
+            e.settankdiffusion2(c.diffusion);
+            e.settankdiffusion3(c.diffusion);
+        }
+        e.setfeedbackjitter(c.jitter);
+        e.setdryr(0.0f);
+        auto in = enginetest::whiteNoise(rate * seconds, 0.5f);
+        std::fill(in.left.begin() + rate / 4, in.left.end(), 0.0f);
+        std::fill(in.right.begin() + rate / 4, in.right.end(), 0.0f);
+        const auto out = enginetest::render(e, in);
+        auto energy = [&out](std::size_t from, std::size_t to) {
+            double sum = 0.0;
+            for (std::size_t i = from; i < to; ++i) sum += out.left[i] * out.left[i] + out.right[i] * out.right[i];
+            return sum;
+        };
+        const float burstPeak = enginetest::peak(out);
+        EXPECT_TRUE(std::isfinite(burstPeak)) << c.name;
+        EXPECT_LT(enginetest::peak(out, rate * 2), burstPeak) << c.name;
+        for (std::size_t s = 3; s < seconds; ++s)
+            EXPECT_LT(energy(s * rate, (s + 1) * rate), energy((s - 2) * rate, (s - 1) * rate)) << c.name << ", second " << s;
+    }
 }
 
 } // namespace
