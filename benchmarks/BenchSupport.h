@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 /** Frames counted by a probe: three periods of the late reverb's noise table, so its regeneration is
     weighed as in a long run. */
@@ -24,8 +25,8 @@ class DenormalsOff
 public:
     DenormalsOff();
     ~DenormalsOff();
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
+    DenormalsOff (const DenormalsOff&) = delete;
+    DenormalsOff& operator= (const DenormalsOff&) = delete;
 
 private:
     unsigned saved = 0;
@@ -34,7 +35,7 @@ private:
 /** Stereo white noise at about −12 dBFS, `frames` long, repeated as the input of every benchmark. */
 struct Noise
 {
-    explicit Noise(std::size_t frames);
+    explicit Noise (std::size_t frames);
     std::vector<float> left, right;
 };
 
@@ -43,17 +44,17 @@ class Workload
 {
 public:
     virtual ~Workload() = default;
-    virtual void run(std::int64_t frames) = 0;
+    virtual void run (std::int64_t frames) = 0;
 };
 
 /** Registers a named probe: scripts/callgrind.sh runs `<executable> --probe=NAME`, which warms the
     workload up and then runs probeFrames frames inside the function auralith_measured_run. */
-void addProbe(const std::string& name, std::function<std::unique_ptr<Workload>()> make);
+void addProbe (const std::string& name, std::function<std::unique_ptr<Workload>()> make);
 
 /** Runs a probe when the arguments ask for one, else the benchmarks. */
-int runMain(int argc, char** argv);
+int runMain (int argc, char** argv);
 
 /** Times `workload` in pieces of `frames` frames and reports the time per stereo frame (s_per_frame). */
-void timeFrames(benchmark::State& state, Workload& workload, std::int64_t frames);
+void timeFrames (benchmark::State& state, Workload& workload, std::int64_t frames);
 
 } // namespace bench

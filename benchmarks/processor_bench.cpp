@@ -15,7 +15,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
@@ -23,7 +24,7 @@ constexpr std::size_t inputBlocks = 64;
 
 const bench::Noise& input()
 {
-    static const bench::Noise noise(blockSize * inputBlocks);
+    static const bench::Noise noise (blockSize * inputBlocks);
     return noise;
 }
 
@@ -31,23 +32,24 @@ const bench::Noise& input()
 class Processor : public bench::Workload
 {
 public:
-    explicit Processor(float warmthPercent) : buffer(2, blockSize)
+    explicit Processor (float warmthPercent) : buffer (2, blockSize)
     {
-        if (auto* warmth = processor.valueTreeState.getParameter(auralith::ParamIDs::colorWarmth))
-            warmth->setValueNotifyingHost(warmth->convertTo0to1(warmthPercent));
-        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
+        if (auto* warmth = processor.valueTreeState.getParameter (auralith::ParamIDs::colorWarmth))
+            warmth->setValueNotifyingHost (warmth->convertTo0to1 (warmthPercent));
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    void run(std::int64_t frames) override
+    void run (std::int64_t frames) override
     {
-        for (std::int64_t done = 0; done < frames; done += blockSize) {
-            const int n = static_cast<int>(std::min<std::int64_t>(blockSize, frames - done));
-            buffer.setSize(2, n, false, false, true);
-            buffer.copyFrom(0, 0, input().left.data() + position * blockSize, n);
-            buffer.copyFrom(1, 0, input().right.data() + position * blockSize, n);
-            processor.processBlock(buffer, midi);
-            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        for (std::int64_t done = 0; done < frames; done += blockSize)
+        {
+            const int n = static_cast<int> (std::min<std::int64_t> (blockSize, frames - done));
+            buffer.setSize (2, n, false, false, true);
+            buffer.copyFrom (0, 0, input().left.data() + position * blockSize, n);
+            buffer.copyFrom (1, 0, input().right.data() + position * blockSize, n);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
             position = (position + 1) % inputBlocks;
         }
     }
@@ -59,75 +61,88 @@ private:
     std::size_t position = 0;
 };
 
-void BM_Processor(benchmark::State& state)
+void BM_Processor (benchmark::State& state)
 {
-    Processor processor(static_cast<float>(state.range(0)));
-    bench::timeFrames(state, processor, blockSize);
+    Processor processor (static_cast<float> (state.range (0)));
+    bench::timeFrames (state, processor, blockSize);
 }
 
-BENCHMARK(BM_Processor)->ArgName("warmth")->Arg(0)->Arg(50);
+BENCHMARK (BM_Processor)->ArgName ("warmth")->Arg (0)->Arg (50);
 
 /** A saved-state block holding `text` as it stands. */
-juce::MemoryBlock stateBlock(const juce::String& text)
+juce::MemoryBlock stateBlock (const juce::String& text)
 {
     juce::MemoryOutputStream out;
-    out.writeInt(0x21324356); // "VC2!"
-    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    out.writeInt (0x21324356); // "VC2!"
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
     out << text;
-    out.writeByte(0);
+    out.writeByte (0);
     return out.getMemoryBlock();
 }
 
 /** `piece` repeated (with "#" numbered) until about 1 MB. */
-juce::String megabyteOf(const juce::String& piece)
+juce::String megabyteOf (const juce::String& piece)
 {
     juce::MemoryOutputStream out;
     for (int i = 0; out.getDataSize() < (1 << 20); ++i)
-        out << piece.replace("#", juce::String(i));
+        out << piece.replace ("#", juce::String (i));
     return out.toString();
 }
 
-enum class StateMakeUp { own, attributes, elements, repeatedParameter, nesting };
+enum class StateMakeUp
+{
+    own,
+    attributes,
+    elements,
+    repeatedParameter,
+    nesting
+};
 
-juce::MemoryBlock restoreInput(StateMakeUp makeUp)
+juce::MemoryBlock restoreInput (StateMakeUp makeUp)
 {
     AuralithAudioProcessor processor;
     juce::MemoryBlock own;
-    processor.getStateInformation(own);
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(own.getData()) + 8, static_cast<int>(own.getSize()) - 9);
-    const auto padded = [&](const juce::String& extra) { return stateBlock(text.replace("</PARAMS>", extra + "</PARAMS>")); };
+    processor.getStateInformation (own);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (own.getData()) + 8, static_cast<int> (own.getSize()) - 9);
+    const auto padded = [&] (const juce::String& extra) { return stateBlock (text.replace ("</PARAMS>", extra + "</PARAMS>")); };
 
-    switch (makeUp) {
-    case StateMakeUp::own: return own;
-    case StateMakeUp::attributes: return padded("<x" + megabyteOf(" a#=\"1\"") + "/>");
-    case StateMakeUp::elements: return padded(megabyteOf("<x y=\"1\"/>"));
-    case StateMakeUp::repeatedParameter: return padded(megabyteOf("<PARAM id=\"mix\" value=\"7\"/>"));
-    case StateMakeUp::nesting: return padded(megabyteOf("<a>") + megabyteOf("</a>"));
+    switch (makeUp)
+    {
+        case StateMakeUp::own:
+            return own;
+        case StateMakeUp::attributes:
+            return padded ("<x" + megabyteOf (" a#=\"1\"") + "/>");
+        case StateMakeUp::elements:
+            return padded (megabyteOf ("<x y=\"1\"/>"));
+        case StateMakeUp::repeatedParameter:
+            return padded (megabyteOf ("<PARAM id=\"mix\" value=\"7\"/>"));
+        case StateMakeUp::nesting:
+            return padded (megabyteOf ("<a>") + megabyteOf ("</a>"));
     }
     return own;
 }
 
-void BM_RestoreState(benchmark::State& state)
+void BM_RestoreState (benchmark::State& state)
 {
-    const auto input = restoreInput(static_cast<StateMakeUp>(state.range(0)));
+    const auto input = restoreInput (static_cast<StateMakeUp> (state.range (0)));
     AuralithAudioProcessor processor;
     for (auto _ : state)
-        processor.setStateInformation(input.getData(), static_cast<int>(input.getSize()));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.getSize()));
+        processor.setStateInformation (input.getData(), static_cast<int> (input.getSize()));
+    state.SetBytesProcessed (state.iterations() * static_cast<std::int64_t> (input.getSize()));
 }
 
-BENCHMARK(BM_RestoreState)->ArgName("makeUp")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK (BM_RestoreState)->ArgName ("makeUp")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 
 const bool probesAdded = [] {
-    bench::addProbe("processor", [] { return std::make_unique<Processor>(0.0f); });
-    bench::addProbe("processor-warmth50", [] { return std::make_unique<Processor>(50.0f); });
+    bench::addProbe ("processor", [] { return std::make_unique<Processor> (0.0f); });
+    bench::addProbe ("processor-warmth50", [] { return std::make_unique<Processor> (50.0f); });
     return true;
 }();
 
 } // namespace
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    return bench::runMain(argc, argv);
+    return bench::runMain (argc, argv);
 }

@@ -21,6 +21,7 @@ constexpr int valueDecimals = 2;
 
 // The choices of "verbAlgo", in order; item ID = choice index + 1.
 const char* const roomPresetNames[] = {
+    // clang-format off
     "Classic Room S",  "Classic Room M",  "Classic Room L",
     "Bright Room S",   "Bright Room M",   "Bright Room L",
     "Dark Room S",     "Dark Room M",     "Dark Room L",
@@ -28,6 +29,7 @@ const char* const roomPresetNames[] = {
     "Dark Chamber S",  "Dark Chamber M",  "Dark Chamber L",
     "Dense Room S",    "Dense Room M",    "Dense Room L",
     "Vocal Room S",    "Vocal Room M",    "Vocal Room L"
+    // clang-format on
 };
 
 /** A design rectangle in window pixels: each of x, y, w and h scaled and rounded to the nearest pixel. */
@@ -136,8 +138,7 @@ juce::PopupMenu AuralithAudioProcessorEditor::createSizeMenu()
         const auto width = Size::widthForPercent (percent);
         juce::PopupMenu::Item item (juce::String (percent) + " %");
         item.setTicked (width == getWidth());
-        item.setAction ([safeThis = juce::Component::SafePointer<AuralithAudioProcessorEditor> (this), width]
-        {
+        item.setAction ([safeThis = juce::Component::SafePointer<AuralithAudioProcessorEditor> (this), width] {
             if (safeThis != nullptr)
                 safeThis->setSize (width, Size::heightForWidth (width));
         });
@@ -244,8 +245,7 @@ void AuralithAudioProcessorEditor::initializeControls()
     const auto setupSlider = [this] (bool isKnob, juce::Slider& slider, juce::Label& label,
                                      std::unique_ptr<SliderAttachment>& attachment, const juce::String& parameterID,
                                      const juce::String& labelText, double minimum, double maximum, double interval,
-                                     const juce::String& suffix, int decimals)
-    {
+                                     const juce::String& suffix, int decimals) {
         if (isKnob)
             slider.setLookAndFeel (&dotKnobLookAndFeel);
         else
@@ -271,16 +271,14 @@ void AuralithAudioProcessorEditor::initializeControls()
         const auto formatValue = [&slider, decimals, suffix] { return juce::String (slider.getValue(), decimals) + suffix; };
 
         // The label shows the value only while the user drags the control.
-        slider.onValueChange = [&slider, &label, formatValue]
-        {
+        slider.onValueChange = [&slider, &label, formatValue] {
             if (slider.isMouseButtonDown())
                 label.setText (formatValue(), juce::dontSendNotification);
         };
 
         slider.onDragEnd = [&label, labelText] { label.setText (labelText, juce::dontSendNotification); };
 
-        label.onEditorShow = [&label, formatValue]
-        {
+        label.onEditorShow = [&label, formatValue] {
             if (auto* editor = label.getCurrentTextEditor())
             {
                 editor->setText (formatValue(), false);
@@ -288,8 +286,7 @@ void AuralithAudioProcessorEditor::initializeControls()
             }
         };
 
-        label.onEditorHide = [this, &slider, &label, parameterID, labelText, minimum, maximum]
-        {
+        label.onEditorHide = [this, &slider, &label, parameterID, labelText, minimum, maximum] {
             // Escape puts the name back before the field closes: nothing was entered.
             if (label.getText() == labelText)
                 return;
@@ -304,8 +301,7 @@ void AuralithAudioProcessorEditor::initializeControls()
 
             // The label writes the typed text into itself after this callback; the name comes back
             // on the next pass of the message loop, if the label still exists then.
-            juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label), labelText]
-            {
+            juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label), labelText] {
                 if (safeLabel != nullptr)
                     safeLabel->setText (labelText, juce::dontSendNotification);
             });
@@ -389,8 +385,7 @@ void AuralithAudioProcessorEditor::initializeControls()
         setPage (currentPage);
 
         // The click only changes the parameter; the page follows through pageAttachment.
-        pageNav.onClick = [pageParameter]
-        {
+        pageNav.onClick = [pageParameter] {
             const auto newPage = juce::roundToInt (pageParameter->getValue()) ^ 1;
             setParameterAsGesture (*pageParameter, (float) newPage);
         };

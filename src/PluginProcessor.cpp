@@ -20,13 +20,15 @@ struct Panel
     const char* name;
 };
 
+// clang-format off
 constexpr Panel focusPanel  { "focus",  "Focus" };
 constexpr Panel colorPanel  { "color",  "Color" };
 constexpr Panel spacePanel  { "space",  "Space" };
+// clang-format on
 constexpr Panel hiDampPanel { "hiDamp", "Hi Damp" };
 constexpr Panel loDampPanel { "loDamp", "Lo Damp" };
-constexpr Panel modPanel    { "mod",    "Mod" };
-constexpr Panel eqPanel     { "eq",     "EQ" };
+constexpr Panel modPanel { "mod", "Mod" };
+constexpr Panel eqPanel { "eq", "EQ" };
 
 /** One continuous parameter of the layout, in host order, and the editor panel it sits in
     (nullptr: not in a framed panel, so it stays at the top level). */
@@ -41,6 +43,7 @@ struct FloatParameterSpec
 // Host order from index 1 ("focusStrength") to 25 ("outputGain"); "verbAlgo" comes before them and
 // "pageNum" after. Each panel's parameters are neighbours, so grouping them keeps this order.
 constexpr FloatParameterSpec floatParameters[] = {
+    // clang-format off
     { ID::focusStrength, "Strength",    0.0f,    100.0f,   0.0f,     &focusPanel },
     { ID::focusRecovery, "Recovery",    10.0f,   1200.0f,  150.0f,   &focusPanel },
     { ID::preDelay,      "PreDelay",    0.0f,    250.0f,   0.0f,     nullptr },
@@ -66,6 +69,7 @@ constexpr FloatParameterSpec floatParameters[] = {
     { ID::inputGain,     "IN",          -24.0f,  24.0f,    0.0f,     nullptr },
     { ID::mix,           "MIX",         0.0f,    100.0f,   100.0f,   nullptr },
     { ID::outputGain,    "OUT",         -24.0f,  24.0f,    0.0f,     nullptr },
+    // clang-format on
 };
 
 constexpr int parameterVersionHint = 1;
@@ -188,8 +192,7 @@ AuralithAudioProcessor::~AuralithAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::createParameterLayout()
 {
     // The preset names in table order, shared by every instance for the life of the loaded plug-in.
-    static const juce::StringArray roomPresetNames = []
-    {
+    static const juce::StringArray roomPresetNames = [] {
         juce::StringArray names;
         for (const auto& preset : auralith::RoomPresets)
             names.add (juce::String (preset.name.data(), preset.name.size()));
@@ -367,8 +370,7 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // dry × (1 − wet share) + wet × wet share, times the output gain; the shares and the gain are
     // given per sample, so steady values and ramps share the arithmetic.
-    auto mixInto = [&] (auto wetShareAt, auto outputGainAt) noexcept
-    {
+    auto mixInto = [&] (auto wetShareAt, auto outputGainAt) noexcept {
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* out = buffer.getWritePointer (ch);
@@ -486,8 +488,7 @@ void repairParameterValues (juce::XmlElement& root, juce::StringArray& repairs)
 
     if (duplicates)
     {
-        keepChildren (root, [&] (const juce::XmlElement& child)
-        {
+        keepChildren (root, [&] (const juce::XmlElement& child) {
             const auto last = lastChildFor.find (child.getStringAttribute (stateIdAttribute));
             return last == lastChildFor.end() || last->second == &child;
         });
@@ -571,7 +572,7 @@ bool AuralithAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 {
     const auto in = layouts.getMainInputChannelSet();
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+           && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
 }
 
 void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -586,10 +587,14 @@ void AuralithAudioProcessor::parameterChanged (const juce::String& parameterID, 
             roomAnnouncePending.store (true, std::memory_order_release);
         }
     }
-    else if (parameterID == ID::inHiCut) inHiCutFilter.setCutoff (newValue);
-    else if (parameterID == ID::inLoCut) inLoCutFilter.setCutoff (newValue);
-    else if (parameterID == ID::eqHiCut) eqHiCutFilter.setCutoff (newValue);
-    else if (parameterID == ID::eqLoCut) eqLoCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::inHiCut)
+        inHiCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::inLoCut)
+        inLoCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::eqHiCut)
+        eqHiCutFilter.setCutoff (newValue);
+    else if (parameterID == ID::eqLoCut)
+        eqLoCutFilter.setCutoff (newValue);
 }
 
 void AuralithAudioProcessor::loadPreset (int index)

@@ -127,7 +127,11 @@ private:
     BlockRamp inputGainRamp, wetShareRamp, outputGainRamp;
 
     /** What a preset load on another thread asks of the next block: clear the engines, re-apply settings. */
-    enum PresetRequest : int { clearEngines = 1, reapplySettings = 2 };
+    enum PresetRequest : int
+    {
+        clearEngines = 1,
+        reapplySettings = 2
+    };
     /** Preset requests not yet taken up by the audio thread; both parts are taken at one block start. */
     std::atomic<int> pendingPresetRequests { 0 };
     /** Set when a room load through "verbAlgo" wrote parameter values the host must hear of; the

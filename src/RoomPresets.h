@@ -18,6 +18,7 @@ struct RoomPreset
 /** The 21 room presets, indexed like the "verbAlgo" choice list: seven families in sizes S, M, L. */
 inline constexpr std::array<RoomPreset, 21> RoomPresets { {
     //  name               size  width decay diff  preDly modDp modRt  hiMul loMul loFrq hiFrq  inHi   inLo eqHi   eqLo
+    // clang-format off
     { "Classic Room S",   0.33f, 0.65f, 0.8f,  0.6f,  20, 0.3f,  0.15f, 0.6f,  0.0f,  200, 3000, 18000, 40,  17000, 80 },
     { "Classic Room M",   0.45f, 0.65f, 1.2f,  0.65f, 25, 0.35f, 0.18f, 0.6f,  0.0f,  200, 3000, 17500, 40,  16000, 80 },
     { "Classic Room L",   0.6f,  0.65f, 1.8f,  0.7f,  30, 0.4f,  0.2f,  0.6f,  0.0f,  200, 3000, 17000, 40,  15000, 80 },
@@ -39,5 +40,6 @@ inline constexpr std::array<RoomPreset, 21> RoomPresets { {
     { "Vocal Room S",     0.25f, 0.65f, 0.6f,  0.7f,  6,  0.35f, 0.18f, 0.5f,  0.2f,  120, 6500, 14000, 100, 12000, 150 },
     { "Vocal Room M",     0.35f, 0.65f, 0.9f,  0.7f,  8,  0.4f,  0.2f,  0.5f,  0.2f,  120, 6500, 14000, 100, 12000, 150 },
     { "Vocal Room L",     0.45f, 0.65f, 1.2f,  0.7f,  10, 0.45f, 0.22f, 0.5f,  0.2f,  120, 6500, 14000, 100, 12000, 150 },
+    // clang-format on
 } };
 } // namespace auralith

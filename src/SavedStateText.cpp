@@ -15,7 +15,7 @@ bool isNameCharacter (juce::juce_wchar c) noexcept
 {
     if (c < 128)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
+               || c == '_' || c == '-' || c == ':' || c == '.';
     return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
 }
 
@@ -60,7 +60,13 @@ public:
 
 private:
     static constexpr int maxDigits = 9;
-    enum State { idle, afterMark, afterSign, inDigits };
+    enum State
+    {
+        idle,
+        afterMark,
+        afterSign,
+        inDigits
+    };
     State state = idle;
     int digits = 0;
     bool overlong = false;

@@ -39,9 +39,9 @@ public:
     /** Sets the target shelf gain from "colorAir" (0 … 100 % → 0 … +12 dB). */
     void setAmount (float airPercent) noexcept
     {
-        const auto dB = airPercent < 0.0f ? 0.0f
-                      : airPercent > 100.0f ? maxGainDb
-                      : airPercent * maxGainDb / 100.0f;
+        const auto dB = airPercent < 0.0f     ? 0.0f
+                        : airPercent > 100.0f ? maxGainDb
+                                              : airPercent * maxGainDb / 100.0f;
 
         if (! std::isnan (dB))
             gainDb.setTarget (dB);
@@ -105,12 +105,12 @@ private:
         const auto beta = std::sin (omega) * std::sqrt (a) / shelfQ;
 
         auralith::filtering::writeCoefficients (*coefficients,
-            std::array<float, 6> { a * ((a + 1.0f) + (a - 1.0f) * cs + beta),
-                                   -2.0f * a * ((a - 1.0f) + (a + 1.0f) * cs),
-                                   a * ((a + 1.0f) + (a - 1.0f) * cs - beta),
-                                   (a + 1.0f) - (a - 1.0f) * cs + beta,
-                                   2.0f * ((a - 1.0f) - (a + 1.0f) * cs),
-                                   (a + 1.0f) - (a - 1.0f) * cs - beta });
+                                                std::array<float, 6> { a * ((a + 1.0f) + (a - 1.0f) * cs + beta),
+                                                                       -2.0f * a * ((a - 1.0f) + (a + 1.0f) * cs),
+                                                                       a * ((a + 1.0f) + (a - 1.0f) * cs - beta),
+                                                                       (a + 1.0f) - (a - 1.0f) * cs + beta,
+                                                                       2.0f * ((a - 1.0f) - (a + 1.0f) * cs),
+                                                                       (a + 1.0f) - (a - 1.0f) * cs - beta });
         filters.setCoefficients (*coefficients);
     }
 

@@ -46,9 +46,21 @@ constexpr float feedbackJitterRatio = 1.618f;
 // tank's loop gain is held below 1 and the tail grows only slowly). The parameters reach x = 24;
 // beyond the last point the longest tail is reported.
 constexpr std::array<std::pair<float, float>, 15> lateTailPerFactor { {
-    { 0.0f, 0.0f },   { 1.0f, 1.75f },  { 2.0f, 2.75f },  { 4.0f, 5.45f },  { 6.0f, 8.5f },
-    { 8.0f, 12.5f },  { 10.0f, 17.4f }, { 12.0f, 24.0f }, { 14.0f, 32.2f }, { 16.0f, 41.7f },
-    { 18.0f, 56.0f }, { 20.0f, 86.0f }, { 22.0f, 92.0f }, { 24.0f, 100.5f }, { 25.0f, 105.0f },
+    { 0.0f, 0.0f },
+    { 1.0f, 1.75f },
+    { 2.0f, 2.75f },
+    { 4.0f, 5.45f },
+    { 6.0f, 8.5f },
+    { 8.0f, 12.5f },
+    { 10.0f, 17.4f },
+    { 12.0f, 24.0f },
+    { 14.0f, 32.2f },
+    { 16.0f, 41.7f },
+    { 18.0f, 56.0f },
+    { 20.0f, 86.0f },
+    { 22.0f, 92.0f },
+    { 24.0f, 100.5f },
+    { 25.0f, 105.0f },
 } };
 // Headroom on the measured late tail, for settings between the measured ones.
 constexpr double lateTailMargin = 1.15;
@@ -185,8 +197,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
 void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
     using fv3::float4;
-    auto quiet = [n] (const float* samples, float floor) noexcept
-    {
+    auto quiet = [n] (const float* samples, float floor) noexcept {
         auto largest = float4();
         int i = 0;
         for (; i + 4 <= n; i += 4)
@@ -235,8 +246,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
 
     // The send: early reflections times the send level plus the input, then the damping low-pass with
     // left and right side by side. A smoother that is not ramping gives its target at every step.
-    auto makeSend = [&] (LinearSmoother& sendLevel) noexcept
-    {
+    auto makeSend = [&] (LinearSmoother& sendLevel) noexcept {
         if (! sendLevel.isSmoothing())
         {
             const auto send = sendLevel.getTarget();
@@ -295,8 +305,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     // right, all from the same input.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
     auto bandFilter = lateBands;
-    auto bands = [&] (float4 x, bool guarded) noexcept
-    {
+    auto bands = [&] (float4 x, bool guarded) noexcept {
         const auto input = float4::lowHalves (x, x);
         const auto y = (guarded ? bandFilter.guardedStep (input) : bandFilter.step (input)) * bandGains;
         return y + float4::highHalves (y, y);
@@ -351,8 +360,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
     lateBands = bandFilter;
 
-    auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept
-    {
+    auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept {
         const auto& early = earlyBuffer[(size_t) side];
         const auto& late = lateBuffer[(size_t) side];
         if (i + 4 <= n)
@@ -482,7 +490,7 @@ double AuralithDSP::tailSeconds (const RoomSettings& room) noexcept
     const auto late = lower->second + share * (upper->second - lower->second);
 
     const auto tail = clampOrLow (room.preDelay, 0.0f, maxPreDelayMs) * 0.001
-                    + earlyTailSeconds + earlyTailPerFactor * earlyFactor
-                    + lateTailMargin * lateFactor * late;
+                      + earlyTailSeconds + earlyTailPerFactor * earlyFactor
+                      + lateTailMargin * lateFactor * late;
     return std::min (tail, maxTailSeconds);
 }

@@ -93,7 +93,12 @@ public:
 
 private:
     using Chunk = std::array<float, maxChunk>;
-    enum Side { left, right, numSides };
+    enum Side
+    {
+        left,
+        right,
+        numSides
+    };
 
     void applySettings (const RoomSettings& next);
     void designDamping (const RoomSettings& source) noexcept;

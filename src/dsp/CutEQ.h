@@ -155,16 +155,16 @@ private:
         {
             const auto a = 1.0f / (1.0f + inverseQ * w + w * w);
             auralith::filtering::writeCoefficients (*coefficients,
-                std::array<float, 6> { a, -2.0f * a, a, 1.0f, 2.0f * a * (w * w - 1.0f),
-                                       a * (w * w - inverseQ * w + 1.0f) });
+                                                    std::array<float, 6> { a, -2.0f * a, a, 1.0f, 2.0f * a * (w * w - 1.0f),
+                                                                           a * (w * w - inverseQ * w + 1.0f) });
         }
         else
         {
             const auto v = 1.0f / w;
             const auto a = 1.0f / (1.0f + inverseQ * v + v * v);
             auralith::filtering::writeCoefficients (*coefficients,
-                std::array<float, 6> { a, 2.0f * a, a, 1.0f, 2.0f * a * (1.0f - v * v),
-                                       a * (1.0f - inverseQ * v + v * v) });
+                                                    std::array<float, 6> { a, 2.0f * a, a, 1.0f, 2.0f * a * (1.0f - v * v),
+                                                                           a * (1.0f - inverseQ * v + v * v) });
         }
 
         filters.setCoefficients (*coefficients);

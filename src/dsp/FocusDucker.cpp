@@ -53,7 +53,7 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
 }
 
 FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
-                           float strengthPercent, float recoveryMs) noexcept
+                                        float strengthPercent, float recoveryMs) noexcept
 {
     thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
     thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
@@ -77,13 +77,11 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
     const auto numDrySamples = dry.getNumSamples();
 
     // The gain one smoothing step towards `target` from the current gain.
-    auto smoothedGain = [this] (float target) noexcept
-    {
+    auto smoothedGain = [this] (float target) noexcept {
         return auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
     };
 
-    auto computeGain = [this, &smoothedGain] (float level) noexcept
-    {
+    auto computeGain = [this, &smoothedGain] (float level) noexcept {
         auto target = 1.0f;
 
         if (level > thresholdGain)
@@ -106,8 +104,7 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
         const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
         const float4 one (1.0f), zero, threshold (thresholdGain);
         auto envelope = float4 (channels[0].envelope, channels[1].envelope, 0.0f, 0.0f);
-        auto follow = [&] (float4 x) noexcept
-        {
+        auto follow = [&] (float4 x) noexcept {
             const auto k = float4::select (float4::greater (x, envelope), attack, release);
             envelope = (envelope * k + x * (one - k)).flushed();
             return envelope;

@@ -21,7 +21,8 @@ public:
     /** Designs the filters and sizes the state and buffers for `numChannels` channels and blocks of up
         to `maxBlockSize` input samples, all cleared. Allocates. */
     HalfBandOversampler (int numChannels, int maxBlockSize)
-        : channels (std::max (1, numChannels)), maxBlock (std::max (1, maxBlockSize))
+        : channels (std::max (1, numChannels)),
+          maxBlock (std::max (1, maxBlockSize))
     {
         // The framework's first maximum-quality stage: transition 0.10 × 0.5 and −90 dB up,
         // 0.12 × 0.5 and −75 dB down.
@@ -59,8 +60,9 @@ public:
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 auto* out = channelSamples (ch);
-                runChannel (up, ch, n, [input, ch] (int i, bool) { return input[ch][i]; },
-                            [out] (int i, float direct, float delayed) { out[2 * i] = direct; out[2 * i + 1] = delayed; });
+                runChannel (
+                    up, ch, n, [input, ch] (int i, bool) { return input[ch][i]; },
+                    [out] (int i, float direct, float delayed) { out[2 * i] = direct; out[2 * i + 1] = delayed; });
             }
         }
         up.snapToZero();
@@ -93,12 +95,12 @@ public:
                 const auto* in = channelSamples (ch);
                 auto* out = output[ch];
                 auto& delay = delayDown[(size_t) ch];
-                runChannel (down, ch, n, [in] (int i, bool odd) { return in[2 * i + (odd ? 1 : 0)]; },
-                            [out, &delay] (int i, float direct, float delayedOut)
-                            {
-                                out[i] = (delay + direct) * 0.5f;
-                                delay = delayedOut;
-                            });
+                runChannel (
+                    down, ch, n, [in] (int i, bool odd) { return in[2 * i + (odd ? 1 : 0)]; },
+                    [out, &delay] (int i, float direct, float delayedOut) {
+                        out[i] = (delay + direct) * 0.5f;
+                        delay = delayedOut;
+                    });
             }
         }
         down.snapToZero();
@@ -117,8 +119,7 @@ public:
         auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
 
         // One frame, (left, right) in lanes 0 and 1 and again in 2 and 3; the result in lanes 0 and 1.
-        auto frame = [&] (float4 x) noexcept
-        {
+        auto frame = [&] (float4 x) noexcept {
             float4 upDelayed, downDelayed;
             const auto upDirect = upLanes.step (x, upDelayed);
             const auto shaped = shape (float4::lowHigh (upDirect, upDelayed));
@@ -189,7 +190,7 @@ private:
         }
 
         std::vector<float> coefficients; // direct path, then delayed path
-        std::vector<float> state;        // per channel, numStages values
+        std::vector<float> state; // per channel, numStages values
         int numStages = 0, directStages = 0, delayedStages = 0;
     };
 

@@ -223,20 +223,18 @@ public:
         every later output and state of that lane, so a piece whose final states are finite met no
         non-finite output. */
     FV3_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
-                                float* outL, float* outR, int n, float inputGain) noexcept
+                                             float* outL, float* outR, int n, float inputGain) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
         LaneSection<order> lanes;
         for (int k = 0; k < numCoefficients; ++k)
             lanes.c[k] = float4 (first.coefficients[(size_t) k], first.coefficients[(size_t) k],
                                  second.coefficients[(size_t) k], second.coefficients[(size_t) k]);
-        auto load = [&]
-        {
+        auto load = [&] {
             for (int k = 0; k < order; ++k)
                 lanes.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
         };
-        auto store = [&]
-        {
+        auto store = [&] {
             for (int k = 0; k < order; ++k)
             {
                 alignas (16) float v[4];

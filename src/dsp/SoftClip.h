@@ -58,8 +58,7 @@ inline fv3::float4 tanh (fv3::float4 x) noexcept
 #if FV3_FLOAT4_SSE2
     const __m128 sign = _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
     const __m128 a = _mm_xor_ps (x.v, sign);
-    const auto polynomial = [] (__m128 v, std::initializer_list<float> c)
-    {
+    const auto polynomial = [] (__m128 v, std::initializer_list<float> c) {
         auto it = c.begin();
         __m128 p = _mm_set1_ps (*it++);
         for (; it != c.end(); ++it)
@@ -67,13 +66,11 @@ inline fv3::float4 tanh (fv3::float4 x) noexcept
         return p;
     };
 
-    const auto smallBranch = [&]
-    {
+    const auto smallBranch = [&] {
         const __m128 z = _mm_mul_ps (a, a);
         return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (polynomial (z, { p4, p3, p2, p1, p0 }), z), a), a);
     };
-    const auto largeBranch = [&]
-    {
+    const auto largeBranch = [&] {
         const __m128 e = _mm_min_ps (_mm_add_ps (a, a), _mm_set1_ps (maxExponent));
         const __m128i n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (e, _mm_set1_ps (log2e)), _mm_set1_ps (0.5f)));
         const __m128 nf = _mm_cvtepi32_ps (n);

@@ -6,73 +6,82 @@
 #include <cstdio>
 #include <new>
 
-namespace fv3 {
+namespace fv3
+{
 
-FV3_HOT_LOOP void allpass2_f::processBlock(float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+FV3_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
-    for (std::int64_t done = 0; done < count;) {
+    for (std::int64_t done = 0; done < count;)
+    {
         // Runs up to the next wrap of either buffer need no index tests.
-        const std::int64_t run = std::min({count - done, inner.size - inner.index, outer.size - outer.index});
+        const std::int64_t run = std::min ({ count - done, inner.size - inner.index, outer.size - outer.index });
         float* const in = inner.buffer.get() + inner.index - done;
         float* const out = outer.buffer.get() + outer.index - done;
         std::int64_t i = done;
         {
             // Four samples at a time: each sample reads and then writes its own positions, which are
             // distinct within a run, so the group's reads meet none of its writes.
-            const float4 gi4(gi), go4(go), di4(di), do4(dO);
-            for (; i + 4 <= done + run; i += 4) {
-                const float4 b2 = float4::load(out + i);
-                const float4 t = float4::load(x + i) + go4 * b2;
+            const float4 gi4 (gi), go4 (go), di4 (di), do4 (dO);
+            for (; i + 4 <= done + run; i += 4)
+            {
+                const float4 b2 = float4::load (out + i);
+                const float4 t = float4::load (x + i) + go4 * b2;
                 const float4 y = (b2 * do4 - go4 * t).flushed();
-                const float4 b1 = float4::load(in + i);
+                const float4 b1 = float4::load (in + i);
                 const float4 u = t + gi4 * b1;
                 const float4 v = (b1 * di4 - gi4 * u).flushed();
-                v.store(out + i);
-                u.store(in + i);
-                u.store(innerWritten + i);
-                v.store(outerWritten + i);
-                y.store(x + i);
+                v.store (out + i);
+                u.store (in + i);
+                u.store (innerWritten + i);
+                v.store (outerWritten + i);
+                y.store (x + i);
             }
         }
-        for (; i < done + run; ++i) {
+        for (; i < done + run; ++i)
+        {
             const float b2 = out[i];
             const float t = x[i] + go * b2;
-            const float y = flush(b2 * dO - go * t);
+            const float y = flush (b2 * dO - go * t);
             const float b1 = in[i];
             const float u = t + gi * b1;
-            const float v = flush(b1 * di - gi * u);
+            const float v = flush (b1 * di - gi * u);
             out[i] = v;
             in[i] = u;
             innerWritten[i] = u;
             outerWritten[i] = v;
             x[i] = y;
         }
-        inner.advance(run);
-        outer.advance(run);
+        inner.advance (run);
+        outer.advance (run);
         done += run;
     }
 }
 
-void allpass2_f::setsize(std::int64_t innerLen, std::int64_t outerLen)
+void allpass2_f::setsize (std::int64_t innerLen, std::int64_t outerLen)
 {
-    if (innerLen < 1 || outerLen < 1) return;
-    if (innerLen == inner.size && outerLen == outer.size) {
+    if (innerLen < 1 || outerLen < 1)
+        return;
+    if (innerLen == inner.size && outerLen == outer.size)
+    {
         inner.clear();
         outer.clear();
         return;
     }
     // Allocate both before touching the element, so a failure leaves it as it was.
     ring freshInner, freshOuter;
-    try {
-        freshInner.reallocate(innerLen);
-        freshOuter.reallocate(outerLen);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "allpass2::setsize(%" PRId64 ",%" PRId64 ") bad_alloc\n", innerLen, outerLen);
+    try
+    {
+        freshInner.reallocate (innerLen);
+        freshOuter.reallocate (outerLen);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpass2::setsize(%" PRId64 ",%" PRId64 ") bad_alloc\n", innerLen, outerLen);
         throw;
     }
-    inner = std::move(freshInner);
-    outer = std::move(freshOuter);
+    inner = std::move (freshInner);
+    outer = std::move (freshOuter);
 }
 
 void allpass2_f::mute() noexcept

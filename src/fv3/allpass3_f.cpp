@@ -6,81 +6,90 @@
 #include <cstdio>
 #include <new>
 
-namespace fv3 {
+namespace fv3
+{
 
-FV3_HOT_LOOP void allpass3_f::processBlock(float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
-                              float* written3) noexcept
+FV3_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+                                            float* written3) noexcept
 {
     // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
     // the next wrap of any index, need no index tests.
     const std::int64_t wrapFree = 2 * modSize + 1;
     // Groups of four need every read at least four samples old.
     const bool vectors = line1.size - 2 * modSize >= 4 && line2.size >= 4 && line3.size >= 4;
-    for (std::int64_t done = 0; done < count;) {
-        std::int64_t run = std::min({count - done, line1.size - readIndex1, line1.size - line1.index,
-                                     line2.size - line2.index, line3.size - line3.index});
-        if (readIndex1 < wrapFree) {
-            run = std::min(run, wrapFree - readIndex1);
-            for (std::int64_t i = done; i < done + run; ++i) {
+    for (std::int64_t done = 0; done < count;)
+    {
+        std::int64_t run = std::min ({ count - done, line1.size - readIndex1, line1.size - line1.index,
+                                       line2.size - line2.index, line3.size - line3.index });
+        if (readIndex1 < wrapFree)
+        {
+            run = std::min (run, wrapFree - readIndex1);
+            for (std::int64_t i = done; i < done + run; ++i)
+            {
                 float* const slot1 = line1.buffer.get() + line1.index;
                 float* const slot2 = line2.buffer.get() + line2.index;
                 float* const slot3 = line3.buffer.get() + line3.index;
-                x[i] = process(x[i], p[i]);
+                x[i] = process (x[i], p[i]);
                 written1[i] = *slot1;
                 written2[i] = *slot2;
                 written3[i] = *slot3;
             }
-        } else {
+        }
+        else
+        {
             const float* const read = line1.buffer.get() + readIndex1 - done;
             float* const s1 = line1.buffer.get() + line1.index - done;
             float* const s2 = line2.buffer.get() + line2.index - done;
             float* const s3 = line3.buffer.get() + line3.index - done;
             std::int64_t i = done;
-            if (vectors) {
+            if (vectors)
+            {
                 // Four samples at a time: within a group no read meets a value the group writes.
-                const float4 f1(feedback1), f2(feedback2), f3(feedback3), d1(decay1), d2(decay2), d3(decay3);
-                for (; i + 4 <= done + run; i += 4) {
-                    const float4 b3 = float4::load(s3 + i);
-                    const float4 t3 = f3 * b3 + float4::load(x + i);
+                const float4 f1 (feedback1), f2 (feedback2), f3 (feedback3), d1 (decay1), d2 (decay2), d3 (decay3);
+                for (; i + 4 <= done + run; i += 4)
+                {
+                    const float4 b3 = float4::load (s3 + i);
+                    const float4 t3 = f3 * b3 + float4::load (x + i);
                     const float4 out = (b3 * d3 - f3 * t3).flushed();
-                    const float4 b2 = float4::load(s2 + i);
+                    const float4 b2 = float4::load (s2 + i);
                     const float4 t2 = f2 * b2 + t3;
                     const float4 w3 = (b2 * d2 - f2 * t2).flushed();
-                    w3.store(s3 + i);
-                    w3.store(written3 + i);
+                    w3.store (s3 + i);
+                    w3.store (written3 + i);
                     // Each point holds its whole part, then frac and rest.
-                    const float4 q0 = float4::load(reinterpret_cast<const float*>(p + i));
-                    const float4 q1 = float4::load(reinterpret_cast<const float*>(p + i + 1));
-                    const float4 q2 = float4::load(reinterpret_cast<const float*>(p + i + 2));
-                    const float4 q3 = float4::load(reinterpret_cast<const float*>(p + i + 3));
-                    const float4 fr01 = float4::interleaveHigh(q0, q1), fr23 = float4::interleaveHigh(q2, q3);
-                    const float4 frac = float4::lowHalves(fr01, fr23), rest = float4::highHalves(fr01, fr23);
-                    const float4 a = float4::interleaveLow(float4::load2(read + i - p[i].whole - 1),
-                                                           float4::load2(read + i + 1 - p[i + 1].whole - 1));
-                    const float4 b = float4::interleaveLow(float4::load2(read + i + 2 - p[i + 2].whole - 1),
-                                                           float4::load2(read + i + 3 - p[i + 3].whole - 1));
-                    const float4 mv = frac * float4::lowHalves(a, b) + rest * float4::highHalves(a, b);
+                    const float4 q0 = float4::load (reinterpret_cast<const float*> (p + i));
+                    const float4 q1 = float4::load (reinterpret_cast<const float*> (p + i + 1));
+                    const float4 q2 = float4::load (reinterpret_cast<const float*> (p + i + 2));
+                    const float4 q3 = float4::load (reinterpret_cast<const float*> (p + i + 3));
+                    const float4 fr01 = float4::interleaveHigh (q0, q1), fr23 = float4::interleaveHigh (q2, q3);
+                    const float4 frac = float4::lowHalves (fr01, fr23), rest = float4::highHalves (fr01, fr23);
+                    const float4 a = float4::interleaveLow (float4::load2 (read + i - p[i].whole - 1),
+                                                            float4::load2 (read + i + 1 - p[i + 1].whole - 1));
+                    const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - p[i + 2].whole - 1),
+                                                            float4::load2 (read + i + 3 - p[i + 3].whole - 1));
+                    const float4 mv = frac * float4::lowHalves (a, b) + rest * float4::highHalves (a, b);
                     const float4 t1 = f1 * mv + t2;
                     const float4 w2 = (mv * d1 - f1 * t1).flushed();
-                    w2.store(s2 + i);
-                    w2.store(written2 + i);
-                    t1.store(s1 + i);
-                    t1.store(written1 + i);
-                    out.store(x + i);
+                    w2.store (s2 + i);
+                    w2.store (written2 + i);
+                    t1.store (s1 + i);
+                    t1.store (written1 + i);
+                    out.store (x + i);
                 }
             }
-            for (; i < done + run; ++i) {
+            for (; i < done + run; ++i)
+            {
                 const float* const r = read + i - p[i].whole;
                 const float b3 = s3[i];
                 const float t3 = feedback3 * b3 + x[i];
-                const float out = flush(b3 * decay3 - feedback3 * t3);
+                const float out = flush (b3 * decay3 - feedback3 * t3);
                 const float b2 = s2[i];
                 const float t2 = feedback2 * b2 + t3;
-                const float w3 = flush(b2 * decay2 - feedback2 * t2);
+                const float w3 = flush (b2 * decay2 - feedback2 * t2);
                 s3[i] = w3;
                 const float mv = p[i].frac * r[-1] + p[i].rest * r[0];
                 const float t1 = feedback1 * mv + t2;
-                const float w2 = flush(mv * decay1 - feedback1 * t1);
+                const float w2 = flush (mv * decay1 - feedback1 * t1);
                 s2[i] = w2;
                 s1[i] = t1;
                 written1[i] = t1;
@@ -89,39 +98,46 @@ FV3_HOT_LOOP void allpass3_f::processBlock(float* x, const modpoint* p, std::int
                 x[i] = out;
             }
             readIndex1 = readIndex1 + run < line1.size ? readIndex1 + run : readIndex1 + run - line1.size;
-            line1.advance(run);
-            line2.advance(run);
-            line3.advance(run);
+            line1.advance (run);
+            line2.advance (run);
+            line3.advance (run);
         }
         done += run;
     }
 }
 
-void allpass3_f::setsize(std::int64_t n1, std::int64_t mod, std::int64_t n2, std::int64_t n3)
+void allpass3_f::setsize (std::int64_t n1, std::int64_t mod, std::int64_t n2, std::int64_t n3)
 {
-    if (n1 < 1 || n2 < 1 || n3 < 1) return;
-    mod = std::clamp<std::int64_t>(mod, 0, n1);
-    if (n1 + mod == line1.size && n2 == line2.size && n3 == line3.size) {
+    if (n1 < 1 || n2 < 1 || n3 < 1)
+        return;
+    mod = std::clamp<std::int64_t> (mod, 0, n1);
+    if (n1 + mod == line1.size && n2 == line2.size && n3 == line3.size)
+    {
         line1.clear();
         line2.clear();
         line3.clear();
-    } else {
+    }
+    else
+    {
         // Allocate all three before touching the element, so a failure leaves it as it was.
         ring fresh1, fresh2, fresh3;
-        try {
-            fresh1.reallocate(n1 + mod);
-            fresh2.reallocate(n2);
-            fresh3.reallocate(n3);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "allpass3::setsize(%" PRId64 ",%" PRId64 ",%" PRId64 ") bad_alloc\n", n1, n2, n3);
+        try
+        {
+            fresh1.reallocate (n1 + mod);
+            fresh2.reallocate (n2);
+            fresh3.reallocate (n3);
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::fprintf (stderr, "allpass3::setsize(%" PRId64 ",%" PRId64 ",%" PRId64 ") bad_alloc\n", n1, n2, n3);
             throw;
         }
-        line1 = std::move(fresh1);
-        line2 = std::move(fresh2);
-        line3 = std::move(fresh3);
+        line1 = std::move (fresh1);
+        line2 = std::move (fresh2);
+        line3 = std::move (fresh3);
     }
     modSize = mod;
-    depth = static_cast<float>(mod);
+    depth = static_cast<float> (mod);
     readIndex1 = readStart();
 }
 

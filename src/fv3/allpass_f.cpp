@@ -6,46 +6,54 @@
 #include <cstdio>
 #include <new>
 
-namespace fv3 {
+namespace fv3
+{
 
-FV3_HOT_LOOP void allpass_f::processBlock(float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcept
 {
     const float g = feedback;
     // With at least four samples of delay, four samples at a time read nothing they write.
     const bool vectors = line.size >= 4;
-    line.walk(count, [x, g, vectors](float* slot, std::int64_t done, std::int64_t length) {
+    line.walk (count, [x, g, vectors] (float* slot, std::int64_t done, std::int64_t length) {
         float* const in = x + done;
         std::int64_t i = 0;
-        if (vectors) {
-            const float4 g4(g);
-            for (; i + 4 <= length; i += 4) {
-                const float4 b = float4::load(slot + i);
-                const float4 t = float4::load(in + i) + g4 * b;
-                t.store(slot + i);
-                (b - g4 * t).flushed().store(in + i);
+        if (vectors)
+        {
+            const float4 g4 (g);
+            for (; i + 4 <= length; i += 4)
+            {
+                const float4 b = float4::load (slot + i);
+                const float4 t = float4::load (in + i) + g4 * b;
+                t.store (slot + i);
+                (b - g4 * t).flushed().store (in + i);
             }
         }
-        for (; i < length; ++i) {
+        for (; i < length; ++i)
+        {
             const float b = slot[i];
             const float t = in[i] + g * b;
             slot[i] = t;
-            in[i] = flush(b - g * t);
+            in[i] = flush (b - g * t);
         }
     });
 }
 
-void allpass_f::setsize(std::int64_t n)
+void allpass_f::setsize (std::int64_t n)
 {
-    if (n < 1) return;
+    if (n < 1)
+        return;
     const float g = feedback;
-    try {
+    try
+    {
         // With zero input each pending sample b leaves as b − g·(g·b), flushed.
-        line.resizeCarrying(n, [g](float b) {
+        line.resizeCarrying (n, [g] (float b) {
             const float t = 0.0f + g * b;
-            return flush(b - g * t);
+            return flush (b - g * t);
         });
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "allpass::setsize(%" PRId64 ") bad_alloc\n", n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "allpass::setsize(%" PRId64 ") bad_alloc\n", n);
         throw;
     }
 }

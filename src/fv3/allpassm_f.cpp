@@ -7,66 +7,74 @@
 #include <limits>
 #include <new>
 
-namespace fv3 {
+namespace fv3
+{
 
-FV3_HOT_LOOP void allpassm_f::modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
+FV3_HOT_LOOP void allpassm_f::modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
 {
     std::int64_t i = 0;
 #if FV3_FLOAT4_SSE2
     // The steps of modulateDepth on four values: the clamp, depth · (m + 1) in double, the floor by
     // truncation (the value is not negative) and the adjustment at the longest delay.
-    const __m128d depthWide = _mm_set1_pd(static_cast<double>(depth));
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128 longest = _mm_set1_ps(2.0f * depth);
-    const __m128i adjust = depth >= 1.0f ? _mm_set1_epi32(-1) : _mm_setzero_si128();
-    const __m128 unit = _mm_set1_ps(1.0f);
-    for (; i + 4 <= n; i += 4) {
-        const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(m + i), _mm_set1_ps(sign)), _mm_set1_ps(-1.0f)), unit);
-        const __m128d low = _mm_mul_pd(depthWide, _mm_add_pd(_mm_cvtps_pd(clamped), one));
-        const __m128d high = _mm_mul_pd(depthWide, _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), one));
-        const __m128 fd = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-        __m128i whole = _mm_cvttps_epi32(fd);
-        __m128 frac = _mm_sub_ps(fd, _mm_cvtepi32_ps(whole));
-        const __m128 atLongest = _mm_and_ps(_mm_cmpge_ps(fd, longest), _mm_castsi128_ps(adjust));
-        if (_mm_movemask_ps(atLongest) != 0) { // only at the very peak of the modulation
-            whole = _mm_add_epi32(whole, _mm_castps_si128(atLongest)); // −1 where adjusted
-            frac = _mm_or_ps(_mm_andnot_ps(atLongest, frac), _mm_and_ps(atLongest, unit));
+    const __m128d depthWide = _mm_set1_pd (static_cast<double> (depth));
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128 longest = _mm_set1_ps (2.0f * depth);
+    const __m128i adjust = depth >= 1.0f ? _mm_set1_epi32 (-1) : _mm_setzero_si128();
+    const __m128 unit = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_loadu_ps (m + i), _mm_set1_ps (sign)), _mm_set1_ps (-1.0f)), unit);
+        const __m128d low = _mm_mul_pd (depthWide, _mm_add_pd (_mm_cvtps_pd (clamped), one));
+        const __m128d high = _mm_mul_pd (depthWide, _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)), one));
+        const __m128 fd = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+        __m128i whole = _mm_cvttps_epi32 (fd);
+        __m128 frac = _mm_sub_ps (fd, _mm_cvtepi32_ps (whole));
+        const __m128 atLongest = _mm_and_ps (_mm_cmpge_ps (fd, longest), _mm_castsi128_ps (adjust));
+        if (_mm_movemask_ps (atLongest) != 0)
+        { // only at the very peak of the modulation
+            whole = _mm_add_epi32 (whole, _mm_castps_si128 (atLongest)); // −1 where adjusted
+            frac = _mm_or_ps (_mm_andnot_ps (atLongest, frac), _mm_and_ps (atLongest, unit));
         }
-        const __m128 rest = _mm_sub_ps(unit, frac);
+        const __m128 rest = _mm_sub_ps (unit, frac);
         // Points: whole (64-bit, not negative), frac, rest.
         const __m128i zero = _mm_setzero_si128();
-        const __m128 wholeLow = _mm_castsi128_ps(_mm_unpacklo_epi32(whole, zero));
-        const __m128 wholeHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(whole, zero));
-        const __m128 fracRestLow = _mm_unpacklo_ps(frac, rest);
-        const __m128 fracRestHigh = _mm_unpackhi_ps(frac, rest);
-        static_assert(sizeof(modpoint) == 16, "a point fills one vector");
-        float* const to = reinterpret_cast<float*>(out + i);
-        _mm_storeu_ps(to, _mm_movelh_ps(wholeLow, fracRestLow));
-        _mm_storeu_ps(to + 4, _mm_movehl_ps(fracRestLow, wholeLow));
-        _mm_storeu_ps(to + 8, _mm_movelh_ps(wholeHigh, fracRestHigh));
-        _mm_storeu_ps(to + 12, _mm_movehl_ps(fracRestHigh, wholeHigh));
+        const __m128 wholeLow = _mm_castsi128_ps (_mm_unpacklo_epi32 (whole, zero));
+        const __m128 wholeHigh = _mm_castsi128_ps (_mm_unpackhi_epi32 (whole, zero));
+        const __m128 fracRestLow = _mm_unpacklo_ps (frac, rest);
+        const __m128 fracRestHigh = _mm_unpackhi_ps (frac, rest);
+        static_assert (sizeof (modpoint) == 16, "a point fills one vector");
+        float* const to = reinterpret_cast<float*> (out + i);
+        _mm_storeu_ps (to, _mm_movelh_ps (wholeLow, fracRestLow));
+        _mm_storeu_ps (to + 4, _mm_movehl_ps (fracRestLow, wholeLow));
+        _mm_storeu_ps (to + 8, _mm_movelh_ps (wholeHigh, fracRestHigh));
+        _mm_storeu_ps (to + 12, _mm_movehl_ps (fracRestHigh, wholeHigh));
     }
 #endif
-    for (; i < n; ++i) out[i] = modulateDepth(depth, sign * m[i]);
+    for (; i < n; ++i)
+        out[i] = modulateDepth (depth, sign * m[i]);
 }
 
-FV3_HOT_LOOP void allpassm_f::processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
+FV3_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {
-    if (count > slack) {
+    if (count > slack)
+    {
         for (std::int64_t done = 0; done < count; done += slack)
-            processBlock(x + done, p + done, jitter + done, sign, std::min(slack, count - done));
+            processBlock (x + done, p + done, jitter + done, sign, std::min (slack, count - done));
         return;
     }
-    if (count <= 0) return;
-    reserve(count);
+    if (count <= 0)
+        return;
+    reserve (count);
     const float g = feedback, d = decay;
     float s = state, gNow = feedbackNow;
     float* const write = cursor;
-    if (plainReads()) {
+    if (plainReads())
+    {
         const float* const read = readOrigin();
-        for (std::int64_t i = 0; i < count; ++i) {
+        for (std::int64_t i = 0; i < count; ++i)
+        {
             const float* const r = read + i - p[i].whole;
-            s = flush(r[-1] + p[i].rest * (r[0] - s));
+            s = flush (r[-1] + p[i].rest * (r[0] - s));
             gNow = g + sign * jitter[i];
             const float t = s * gNow + x[i];
             write[i] = t;
@@ -77,26 +85,33 @@ FV3_HOT_LOOP void allpassm_f::processBlock(float* x, const modpoint* p, const fl
         feedbackNow = gNow;
         return;
     }
-    for (std::int64_t i = 0; i < count; ++i) x[i] = process(x[i], p[i], sign * jitter[i]);
+    for (std::int64_t i = 0; i < count; ++i)
+        x[i] = process (x[i], p[i], sign * jitter[i]);
 }
 
-void allpassm_f::setsize(std::int64_t n, std::int64_t mod)
+void allpassm_f::setsize (std::int64_t n, std::int64_t mod)
 {
-    if (n < 1) return;
-    mod = std::clamp<std::int64_t>(mod, 0, n);
-    if (n + mod != size || mod != modSize) {
-        try {
-            if (n > std::numeric_limits<std::int64_t>::max() / 4 - slack) throw std::bad_alloc();
-            storage = newSamples(n + mod + slack);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "allpassm::setsize(%" PRId64 ") bad_alloc\n", n + mod);
+    if (n < 1)
+        return;
+    mod = std::clamp<std::int64_t> (mod, 0, n);
+    if (n + mod != size || mod != modSize)
+    {
+        try
+        {
+            if (n > std::numeric_limits<std::int64_t>::max() / 4 - slack)
+                throw std::bad_alloc();
+            storage = newSamples (n + mod + slack);
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::fprintf (stderr, "allpassm::setsize(%" PRId64 ") bad_alloc\n", n + mod);
             throw;
         }
         size = n + mod;
         capacity = size + slack;
         modSize = mod;
     }
-    depth = static_cast<float>(mod);
+    depth = static_cast<float> (mod);
     const float keptFeedbackNow = feedbackNow;
     mute();
     feedbackNow = keptFeedbackNow;
@@ -104,8 +119,9 @@ void allpassm_f::setsize(std::int64_t n, std::int64_t mod)
 
 void allpassm_f::mute() noexcept
 {
-    if (size > 0) {
-        std::fill_n(storage.get(), capacity, 0.0f);
+    if (size > 0)
+    {
+        std::fill_n (storage.get(), capacity, 0.0f);
         cursor = storage.get() + size;
     }
     state = 0.0f;
@@ -114,7 +130,7 @@ void allpassm_f::mute() noexcept
 
 void allpassm_f::rewind() noexcept
 {
-    std::copy(cursor - size, cursor, storage.get());
+    std::copy (cursor - size, cursor, storage.get());
     cursor = storage.get() + size;
 }
 

@@ -4,22 +4,24 @@
 #include "fv3/float4.h"
 #include "fv3/utils.h"
 
-namespace fv3 {
+namespace fv3
+{
 
 class allpassm_f
 {
 public:
     /** Read offset for a modulation value m (limited to [−1, 1]): depth · (m + 1) in double, rounded to float. */
-    modpoint modulate(float m) const noexcept { return modulateDepth(depth, m); }
+    modpoint modulate (float m) const noexcept { return modulateDepth (depth, m); }
 
     /** The read offset of modulate() for any depth; elements of equal depth can share it. */
-    static modpoint modulateDepth(float depth, float m) noexcept
+    static modpoint modulateDepth (float depth, float m) noexcept
     {
-        const float fd = static_cast<float>(static_cast<double>(depth) * (static_cast<double>(clampFloat(m, -1.0f, 1.0f)) + 1.0));
+        const float fd = static_cast<float> (static_cast<double> (depth) * (static_cast<double> (clampFloat (m, -1.0f, 1.0f)) + 1.0));
         modpoint p;
-        p.whole = static_cast<std::int64_t>(fd); // fd ≥ 0, so truncation is the floor
-        p.frac = fd - static_cast<float>(p.whole);
-        if (fd >= 2.0f * depth && depth >= 1.0f) {
+        p.whole = static_cast<std::int64_t> (fd); // fd ≥ 0, so truncation is the floor
+        p.frac = fd - static_cast<float> (p.whole);
+        if (fd >= 2.0f * depth && depth >= 1.0f)
+        {
             // The longest delay reads the oldest sample; its neighbour would be the newest one (the
             // buffer has no older sample), so it is read as the full-weight neighbour of the next one.
             p.whole -= 1;
@@ -30,35 +32,35 @@ public:
     }
 
     /** out[i] = modulateDepth(depth, sign · m[i]) for i < n, four at a time where SSE2 is present. */
-    static void modulateBlock(float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept;
+    static void modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept;
 
     /** One sample with the read offset p; the feedback used is feedback + jitter (kept as feedbackNow).
         The delay seen by the read sweeps between N − modSize and N + modSize. Requires storage. */
-    float process(float x, const modpoint& p, float jitter) noexcept
+    float process (float x, const modpoint& p, float jitter) noexcept
     {
-        reserve(1);
+        reserve (1);
         feedbackNow = feedback + jitter;
-        state = flush(older(p) + p.rest * (newer(p) - state));
+        state = flush (older (p) + p.rest * (newer (p) - state));
         const float t = state * feedbackNow + x;
         *cursor++ = t;
         return decay * state - t * feedbackNow;
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i] and jitter sign · jitter[i]. */
-    void processBlock(float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept;
+    void processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept;
 
     /** Sizes the element for a nominal delay n and a depth mod (limited to [0, n]): n + mod zeroed samples,
         no carry-over. Sizes below 1 are ignored. */
-    void setsize(std::int64_t n, std::int64_t mod);
+    void setsize (std::int64_t n, std::int64_t mod);
 
     /** Zeroes the buffer and state, restarts both indices, feedbackNow = feedback. */
     void mute() noexcept;
 
     /** Sets the feedback and the feedback used by the next sample. */
-    void setfeedback(float v) noexcept { feedback = feedbackNow = v; }
+    void setfeedback (float v) noexcept { feedback = feedbackNow = v; }
     float getfeedback() const noexcept { return feedback; }
     float getfeedbacknow() const noexcept { return feedbackNow; }
-    void setdecay(float v) noexcept { decay = v; }
+    void setdecay (float v) noexcept { decay = v; }
     float getdecay() const noexcept { return decay; }
     float getdepth() const noexcept { return depth; }
     /** Buffer length: nominal delay plus depth. */
@@ -72,18 +74,19 @@ public:
         readOrigin()[i − whole] and its predecessor are the two samples sample i interpolates. */
     bool plainReads() const noexcept { return modSize >= 1 && size - 2 * modSize >= 1; }
     /** Makes room for n ≤ 1024 more samples without moving the history in between. */
-    void reserve(std::int64_t n) noexcept
+    void reserve (std::int64_t n) noexcept
     {
-        if (cursor + n > storage.get() + capacity) rewind();
+        if (cursor + n > storage.get() + capacity)
+            rewind();
     }
     /** Where the next input is written. */
     float* writeCursor() noexcept { return cursor; }
     /** The newer of the two samples read for offset 0 (see plainReads()). */
     const float* readOrigin() const noexcept { return cursor - (size - 2 * modSize); }
     /** Moves on by n samples written through writeCursor() (after reserve(n)). */
-    void advance(std::int64_t n) noexcept { cursor += n; }
+    void advance (std::int64_t n) noexcept { cursor += n; }
     float& interpolationState() noexcept { return state; }
-    void setfeedbacknow(float v) noexcept { feedbackNow = v; }
+    void setfeedbacknow (float v) noexcept { feedbackNow = v; }
 
 private:
     // The buffer is linear: inputs are written at `cursor`, which moves on by one per sample; the last
@@ -95,16 +98,16 @@ private:
     static constexpr std::int64_t slack = 1024;
 
     /** Age (samples since written, 1 … size) of the newer sample read for offset p, as the ring reads it. */
-    std::int64_t newerAge(const modpoint& p) const noexcept
+    std::int64_t newerAge (const modpoint& p) const noexcept
     {
         const std::int64_t age = size - 2 * modSize + p.whole;
         return age >= 1 ? age : size;
     }
-    float newer(const modpoint& p) const noexcept { return cursor[-newerAge(p)]; }
+    float newer (const modpoint& p) const noexcept { return cursor[-newerAge (p)]; }
     /** The sample before it in the ring: one sample older, or the newest input after the oldest one. */
-    float older(const modpoint& p) const noexcept
+    float older (const modpoint& p) const noexcept
     {
-        const std::int64_t age = newerAge(p) + 1;
+        const std::int64_t age = newerAge (p) + 1;
         return cursor[-(age <= size ? age : 1)];
     }
 

@@ -4,43 +4,44 @@
 #include "fv3/float4.h"
 #include "fv3/utils.h"
 
-namespace fv3 {
+namespace fv3
+{
 
 class comb_f
 {
 public:
     /** Damped comb: out = read (flushed); the one-pole damping state weighs it in; x plus the
         damped state times the feedback is stored. Requires storage. */
-    float process(float x) noexcept
+    float process (float x) noexcept
     {
         float* const slot = line.buffer.get() + line.index;
-        const float out = flush(*slot);
+        const float out = flush (*slot);
         lowpassState = out * inputWeight + lowpassState * stateWeight;
         *slot = x + lowpassState * feedback;
-        line.index = line.next(line.index);
+        line.index = line.next (line.index);
         return out;
     }
 
     /** Feed-forward use: outputs the sample stored size samples ago and stores x. Requires storage. */
-    float processForward(float x) noexcept
+    float processForward (float x) noexcept
     {
         float* const slot = line.buffer.get() + line.index;
         const float out = *slot;
         *slot = x;
-        line.index = line.next(line.index);
+        line.index = line.next (line.index);
         return out;
     }
 
     /** processForward() over count samples in place. Requires storage. */
-    void forwardBlock(float* x, std::int64_t count) noexcept { line.delayBlock(x, count); }
+    void forwardBlock (float* x, std::int64_t count) noexcept { line.delayBlock (x, count); }
 
     /** Feed-forward use with a per-sample gain: y[i] = y[i] + gain[i] · processForward(y[i]) (Subtract:
         minus), flushed, over count samples in place. Requires storage. */
     template <bool Subtract>
-    void forwardMix(float* y, const float* gain, std::int64_t count) noexcept;
+    void forwardMix (float* y, const float* gain, std::int64_t count) noexcept;
 
     /** Resizes to n samples; the pending content leaves through the comb (flushed). Sizes below 1 are ignored. */
-    void setsize(std::int64_t n);
+    void setsize (std::int64_t n);
 
     /** Zeroes the buffer and the damping state; index 0. */
     void mute() noexcept
@@ -49,10 +50,10 @@ public:
         lowpassState = 0.0f;
     }
 
-    void setfeedback(float v) noexcept { feedback = v; }
+    void setfeedback (float v) noexcept { feedback = v; }
     float getfeedback() const noexcept { return feedback; }
     /** Damping d: the previous state is weighted by d and the new sample by 1 − d. */
-    void setdamp(float d) noexcept
+    void setdamp (float d) noexcept
     {
         stateWeight = d;
         inputWeight = 1.0f - d;
@@ -69,26 +70,28 @@ private:
 };
 
 template <bool Subtract>
-void comb_f::forwardMix(float* y, const float* gain, std::int64_t count) noexcept
+void comb_f::forwardMix (float* y, const float* gain, std::int64_t count) noexcept
 {
     // Each sample reads its slot before writing it and the positions of a run are distinct, so four
     // samples at a time read nothing the group writes.
-    line.walk(count, [y, gain](float* slot, std::int64_t done, std::int64_t length) {
+    line.walk (count, [y, gain] (float* slot, std::int64_t done, std::int64_t length) {
         float* const x = y + done;
         const float* const g = gain + done;
         std::int64_t i = 0;
-        for (; i + 4 <= length; i += 4) {
-            const float4 e = float4::load(slot + i);
-            const float4 in = float4::load(x + i);
-            in.store(slot + i);
-            const float4 p = float4::load(g + i) * e;
-            (Subtract ? in - p : in + p).flushed().store(x + i);
+        for (; i + 4 <= length; i += 4)
+        {
+            const float4 e = float4::load (slot + i);
+            const float4 in = float4::load (x + i);
+            in.store (slot + i);
+            const float4 p = float4::load (g + i) * e;
+            (Subtract ? in - p : in + p).flushed().store (x + i);
         }
-        for (; i < length; ++i) {
+        for (; i < length; ++i)
+        {
             const float e = slot[i];
             const float in = x[i];
             slot[i] = in;
-            x[i] = flush(Subtract ? in - g[i] * e : in + g[i] * e);
+            x[i] = flush (Subtract ? in - g[i] * e : in + g[i] * e);
         }
     });
 }

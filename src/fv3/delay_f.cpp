@@ -5,39 +5,47 @@
 #include <cstdio>
 #include <new>
 
-namespace fv3 {
-
-FV3_HOT_LOOP void delay_f::processBlock(float* x, std::int64_t count) noexcept
+namespace fv3
 {
-    if (line.size > 0) line.delayBlock(x, count);
+
+FV3_HOT_LOOP void delay_f::processBlock (float* x, std::int64_t count) noexcept
+{
+    if (line.size > 0)
+        line.delayBlock (x, count);
 }
 
-FV3_HOT_LOOP void delay_f::push(const float* x, std::int64_t count) noexcept
+FV3_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
 {
-    if (line.size <= 0 || count <= 0) return;
-    if (count > line.size) {
+    if (line.size <= 0 || count <= 0)
+        return;
+    if (count > line.size)
+    {
         // Only the last `size` inputs stay; the position moves on past the others.
         line.index = (line.index + (count - line.size)) % line.size;
         x += count - line.size;
         count = line.size;
     }
-    line.walk(count, [x](float* slot, std::int64_t at, std::int64_t length) { std::copy_n(x + at, length, slot); });
+    line.walk (count, [x] (float* slot, std::int64_t at, std::int64_t length) { std::copy_n (x + at, length, slot); });
 }
 
-FV3_HOT_LOOP void delay_f::peek(float* out, std::int64_t count) const noexcept
+FV3_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
 {
-    const std::int64_t first = std::min(count, line.size - line.index);
-    std::copy_n(line.buffer.get() + line.index, first, out);
-    std::copy_n(line.buffer.get(), count - first, out + first);
+    const std::int64_t first = std::min (count, line.size - line.index);
+    std::copy_n (line.buffer.get() + line.index, first, out);
+    std::copy_n (line.buffer.get(), count - first, out + first);
 }
 
-void delay_f::setsize(std::int64_t n)
+void delay_f::setsize (std::int64_t n)
 {
-    if (n < 1) return;
-    try {
-        line.resizeCarrying(n, [](float v) { return v; });
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "delay::setsize(%" PRId64 ") bad_alloc\n", n);
+    if (n < 1)
+        return;
+    try
+    {
+        line.resizeCarrying (n, [] (float v) { return v; });
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf (stderr, "delay::setsize(%" PRId64 ") bad_alloc\n", n);
         throw;
     }
 }

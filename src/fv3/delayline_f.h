@@ -3,54 +3,56 @@
 
 #include "fv3/utils.h"
 
-namespace fv3 {
+namespace fv3
+{
 
 class delayline_f
 {
 public:
     delayline_f();
     virtual ~delayline_f();
-    delayline_f(const delayline_f&) = delete;
-    delayline_f& operator=(const delayline_f&) = delete;
+    delayline_f (const delayline_f&) = delete;
+    delayline_f& operator= (const delayline_f&) = delete;
 
-    virtual void setSampleRate(float fs) { sampleRate = fs; }
+    virtual void setSampleRate (float fs) { sampleRate = fs; }
     virtual float getSampleRate() const { return sampleRate; }
     /** Zeroes the samples; the position stays. */
     virtual void mute();
     /** Steps the position back by one, outputs the sample stored there and stores x. Requires storage. */
-    virtual float process(float x)
+    virtual float process (float x)
     {
-        reserve(1);
+        reserve (1);
         const float out = cursor[-size]; // the input of size samples ago
         *cursor++ = x;
         return out;
     }
-    virtual void setPrimeMode(bool mode) { primeMode = mode; }
+    virtual void setPrimeMode (bool mode) { primeMode = mode; }
     virtual bool getPrimeMode() const { return primeMode; }
     /** Length in samples of ms milliseconds at the stored rate, truncated, raised to a prime in prime mode. */
-    virtual std::int64_t p_(float ms);
+    virtual std::int64_t p_ (float ms);
 
     /** After process(): the input of d samples ago (0 ≤ d < size; d = 0 is the sample just written). */
-    float tap(std::int64_t d) const noexcept { return cursor[-1 - d]; }
+    float tap (std::int64_t d) const noexcept { return cursor[-1 - d]; }
 
     /** The inputs in the order written, contiguous up to the one just written: after writeBlock(x, n) with
         n ≤ 16384, end()[−1 − d] is the input of d samples ago for d < n + size. */
     const float* end() const noexcept { return cursor; }
 
     /** Writes count inputs as count calls of process() would (their outputs are not needed). Requires storage. */
-    void writeBlock(const float* x, std::int64_t count) noexcept
+    void writeBlock (const float* x, std::int64_t count) noexcept
     {
-        for (std::int64_t done = 0; done < count;) {
-            const std::int64_t n = std::min(count - done, slack);
-            reserve(n);
-            std::copy_n(x + done, n, cursor);
+        for (std::int64_t done = 0; done < count;)
+        {
+            const std::int64_t n = std::min (count - done, slack);
+            reserve (n);
+            std::copy_n (x + done, n, cursor);
             cursor += n;
             done += n;
         }
     }
 
     /** Resizes to n samples keeping the most recent inputs in read-out order; index 0. Sizes below 1 are ignored. */
-    void setsize(std::int64_t n);
+    void setsize (std::int64_t n);
     std::int64_t getsize() const noexcept { return size; }
 
 private:
@@ -62,10 +64,11 @@ private:
     static constexpr std::int64_t slack = 16384;
 
     /** Makes room for n more inputs (n ≤ slack) without moving the history in between. */
-    void reserve(std::int64_t n) noexcept
+    void reserve (std::int64_t n) noexcept
     {
-        if (cursor + n > buffer.get() + size + slack) {
-            std::copy(cursor - size, cursor, buffer.get());
+        if (cursor + n > buffer.get() + size + slack)
+        {
+            std::copy (cursor - size, cursor, buffer.get());
             cursor = buffer.get() + size;
         }
     }

@@ -7,9 +7,11 @@
 #include <new>
 #include <type_traits>
 
-namespace fv3 {
+namespace fv3
+{
 
-namespace {
+namespace
+{
 constexpr float crossDelayMs = 0.2f;
 constexpr float initialCrossDelayMs = 0.3f;
 constexpr float designRate = 48000.0f; // the output filters are designed once, for this rate
@@ -17,25 +19,25 @@ constexpr float designRate = 48000.0f; // the output filters are designed once, 
 
 earlyref_f::earlyref_f()
 {
-    crossdelay = truncToInt64(designRate * initialCrossDelayMs / 1000.0f);
-    crossDelayL.setsize(crossdelay);
-    crossDelayR.setsize(crossdelay);
-    setdryr(0.8f);
-    setwetr(0.5f);
-    setwidth(0.2f);
-    crossAllpassL.setAPF_RBJ(crossallpassfreq, crossallpassbandwidth, sampleRate);
-    crossAllpassR.setAPF_RBJ(crossallpassfreq, crossallpassbandwidth, sampleRate);
-    mixAllpassL.setAPF_RBJ(mixallpassfreq, mixallpassbandwidth, sampleRate);
-    mixAllpassR.setAPF_RBJ(mixallpassfreq, mixallpassbandwidth, sampleRate);
+    crossdelay = truncToInt64 (designRate * initialCrossDelayMs / 1000.0f);
+    crossDelayL.setsize (crossdelay);
+    crossDelayR.setsize (crossdelay);
+    setdryr (0.8f);
+    setwetr (0.5f);
+    setwidth (0.2f);
+    crossAllpassL.setAPF_RBJ (crossallpassfreq, crossallpassbandwidth, sampleRate);
+    crossAllpassR.setAPF_RBJ (crossallpassfreq, crossallpassbandwidth, sampleRate);
+    mixAllpassL.setAPF_RBJ (mixallpassfreq, mixallpassbandwidth, sampleRate);
+    mixAllpassR.setAPF_RBJ (mixallpassfreq, mixallpassbandwidth, sampleRate);
     reflectionpreset = 0;
-    const reflection* table = findReflection(0);
-    loadReflection(table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
-    lowpassfreq = std::min(lowpassfreq, designRate / 2.0f);
-    highpassfreq = std::min(highpassfreq, designRate / 2.0f);
-    lowpassL.setLPF(lowpassfreq, designRate);
-    lowpassR.setLPF(lowpassfreq, designRate);
-    highpassL.setHPF(highpassfreq, designRate);
-    highpassR.setHPF(highpassfreq, designRate);
+    const reflection* table = findReflection (0);
+    loadReflection (table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
+    lowpassfreq = std::min (lowpassfreq, designRate / 2.0f);
+    highpassfreq = std::min (highpassfreq, designRate / 2.0f);
+    lowpassL.setLPF (lowpassfreq, designRate);
+    lowpassR.setLPF (lowpassfreq, designRate);
+    highpassL.setHPF (highpassfreq, designRate);
+    highpassR.setHPF (highpassfreq, designRate);
     mute();
 }
 
@@ -44,22 +46,23 @@ earlyref_f::~earlyref_f() = default;
 void earlyref_f::setFsFactors()
 {
     revbase_f::setFsFactors();
-    crossdelay = truncToInt64(sampleRate * crossDelayMs / 1000.0f);
-    crossDelayL.setsize(crossdelay);
-    crossDelayR.setsize(crossdelay);
-    crossAllpassL.setAPF_RBJ(crossallpassfreq, crossallpassbandwidth, sampleRate);
-    crossAllpassR.setAPF_RBJ(crossallpassfreq, crossallpassbandwidth, sampleRate);
-    mixAllpassL.setAPF_RBJ(mixallpassfreq, mixallpassbandwidth, sampleRate);
-    mixAllpassR.setAPF_RBJ(mixallpassfreq, mixallpassbandwidth, sampleRate);
-    const reflection* table = findReflection(reflectionpreset);
-    if (table == nullptr) {
+    crossdelay = truncToInt64 (sampleRate * crossDelayMs / 1000.0f);
+    crossDelayL.setsize (crossdelay);
+    crossDelayR.setsize (crossdelay);
+    crossAllpassL.setAPF_RBJ (crossallpassfreq, crossallpassbandwidth, sampleRate);
+    crossAllpassR.setAPF_RBJ (crossallpassfreq, crossallpassbandwidth, sampleRate);
+    mixAllpassL.setAPF_RBJ (mixallpassfreq, mixallpassbandwidth, sampleRate);
+    mixAllpassR.setAPF_RBJ (mixallpassfreq, mixallpassbandwidth, sampleRate);
+    const reflection* table = findReflection (reflectionpreset);
+    if (table == nullptr)
+    {
         reflectionpreset = 0;
-        table = findReflection(0);
+        table = findReflection (0);
     }
-    loadReflection(table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
+    loadReflection (table->delayL, table->gainL, table->delayR, table->gainR, table->countL, table->countR);
 }
 
-void earlyref_f::setReflection(std::int64_t index)
+void earlyref_f::setReflection (std::int64_t index)
 {
     reflectionpreset = index;
     setFsFactors();
@@ -78,182 +81,206 @@ void earlyref_f::mute()
     mixAllpassR.mute();
 }
 
-void earlyref_f::loadReflection(const float* newDelayL, const float* newGainL, const float* newDelayR,
-                                const float* newGainR, std::int64_t countL, std::int64_t countR)
+void earlyref_f::loadReflection (const float* newDelayL, const float* newGainL, const float* newDelayR,
+                                 const float* newGainR, std::int64_t countL, std::int64_t countR)
 {
-    if (countL < 1 || countR < 1) return;
+    if (countL < 1 || countR < 1)
+        return;
     // New arrays are allocated aside before any is installed, so a failed allocation leaves the engine
     // as it was; unchanged counts reuse the storage.
-    if (gainL.size() != static_cast<std::size_t>(countL) || gainR.size() != static_cast<std::size_t>(countR)) {
-        try {
-            std::vector<float> gl(static_cast<std::size_t>(countL)), dl(gl.size()), gr(static_cast<std::size_t>(countR)),
-                dr(gr.size());
-            std::vector<std::int64_t> ol(gl.size()), orr(gr.size());
-            gainL.swap(gl);
-            delayL.swap(dl);
-            tapOffsetL.swap(ol);
-            gainR.swap(gr);
-            delayR.swap(dr);
-            tapOffsetR.swap(orr);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "earlyref::loadReflection() bad_alloc\n");
+    if (gainL.size() != static_cast<std::size_t> (countL) || gainR.size() != static_cast<std::size_t> (countR))
+    {
+        try
+        {
+            std::vector<float> gl (static_cast<std::size_t> (countL)), dl (gl.size()), gr (static_cast<std::size_t> (countR)),
+                dr (gr.size());
+            std::vector<std::int64_t> ol (gl.size()), orr (gr.size());
+            gainL.swap (gl);
+            delayL.swap (dl);
+            tapOffsetL.swap (ol);
+            gainR.swap (gr);
+            delayR.swap (dr);
+            tapOffsetR.swap (orr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::fprintf (stderr, "earlyref::loadReflection() bad_alloc\n");
             throw;
         }
     }
 
     float longestL = 0.0f, longestR = 0.0f;
-    auto convert = [this](const float* seconds, const float* gains, std::int64_t count, std::vector<float>& gain,
-                          std::vector<float>& delay, std::vector<std::int64_t>& offset, float& longest) {
-        for (std::int64_t k = 0; k < count; ++k) {
+    auto convert = [this] (const float* seconds, const float* gains, std::int64_t count, std::vector<float>& gain,
+                           std::vector<float>& delay, std::vector<std::int64_t>& offset, float& longest) {
+        for (std::int64_t k = 0; k < count; ++k)
+        {
             gain[k] = gains[k];
             delay[k] = seconds[k] * getTotalFactorFs();
-            offset[k] = std::max<std::int64_t>(0, truncToInt64(delay[k])); // below one sample: the sample just written
-            longest = std::max(longest, delay[k]);
+            offset[k] = std::max<std::int64_t> (0, truncToInt64 (delay[k])); // below one sample: the sample just written
+            longest = std::max (longest, delay[k]);
         }
     };
-    convert(newDelayL, newGainL, countL, gainL, delayL, tapOffsetL, longestL);
-    convert(newDelayR, newGainR, countR, gainR, delayR, tapOffsetR, longestR);
+    convert (newDelayL, newGainL, countL, gainL, delayL, tapOffsetL, longestL);
+    convert (newDelayR, newGainR, countR, gainR, delayR, tapOffsetR, longestR);
     tapCountL = countL;
     tapCountR = countR;
 
     constexpr float headroom = 10.0f; // samples beyond the longest tap
-    tapLineL.setsize(truncToInt64(longestL + headroom));
-    tapLineR.setsize(truncToInt64(longestR + headroom));
+    tapLineL.setsize (truncToInt64 (longestL + headroom));
+    tapLineR.setsize (truncToInt64 (longestR + headroom));
 
     // Every tap lies inside the line.
-    auto fit = [](std::vector<std::int64_t>& offset, const delayline_f& line) {
-        for (auto& d : offset) d = std::min(d, line.getsize() - 1);
+    auto fit = [] (std::vector<std::int64_t>& offset, const delayline_f& line) {
+        for (auto& d : offset)
+            d = std::min (d, line.getsize() - 1);
     };
-    fit(tapOffsetL, tapLineL);
-    fit(tapOffsetR, tapLineR);
+    fit (tapOffsetL, tapLineL);
+    fit (tapOffsetR, tapLineR);
     mute();
 }
 
-FV3_HOT_LOOP void earlyref_f::sumTaps(const delayline_f& line, const std::vector<float>& gain,
-                         const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
+FV3_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vector<float>& gain,
+                                       const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
     // Groups of sums in vectors, tap by tap, each sum still adding its taps in table order.
     const float* const first = line.end() - n; // the first input of the pass
     const std::size_t taps = gain.size();
     std::int64_t j = 0;
-    const auto group = [&](auto vectors) {
-        constexpr int count = decltype(vectors)::value;
-        for (; j + 4 * count <= n; j += 4 * count) {
+    const auto group = [&] (auto vectors) {
+        constexpr int count = decltype (vectors)::value;
+        for (; j + 4 * count <= n; j += 4 * count)
+        {
             float4 acc[count];
-            for (std::size_t k = 0; k < taps; ++k) {
-                const float4 g(gain[k]);
+            for (std::size_t k = 0; k < taps; ++k)
+            {
+                const float4 g (gain[k]);
                 const float* const from = first + j - offset[k];
-                for (int v = 0; v < count; ++v) acc[v] += g * float4::load(from + 4 * v);
+                for (int v = 0; v < count; ++v)
+                    acc[v] += g * float4::load (from + 4 * v);
             }
-            for (int v = 0; v < count; ++v) acc[v].store(sums + j + 4 * v);
+            for (int v = 0; v < count; ++v)
+                acc[v].store (sums + j + 4 * v);
         }
     };
-    group(std::integral_constant<int, 8>{});
-    group(std::integral_constant<int, 1>{});
-    for (; j < n; ++j) {
+    group (std::integral_constant<int, 8> {});
+    group (std::integral_constant<int, 1> {});
+    for (; j < n; ++j)
+    {
         float acc = 0.0f;
-        for (std::size_t k = 0; k < taps; ++k) acc += gain[k] * first[j - offset[k]];
+        for (std::size_t k = 0; k < taps; ++k)
+            acc += gain[k] * first[j - offset[k]];
         sums[j] = acc;
     }
 }
 
-void earlyref_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
-    if (count <= 0) return;
-    for (std::int64_t done = 0; done < count; done += passSize) {
-        const std::int64_t n = std::min(count - done, passSize);
+    if (count <= 0)
+        return;
+    for (std::int64_t done = 0; done < count; done += passSize)
+    {
+        const std::int64_t n = std::min (count - done, passSize);
         // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
         // unless a negative initial delay is set).
         const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
-        const float4 dry4(dryr);
+        const float4 dry4 (dryr);
         std::int64_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const float4 l = float4::load(inL + done + i).flushed(), r = float4::load(inR + done + i).flushed();
-            l.store(inputL + i);
-            r.store(inputR + i);
-            (dry4 * l).store(dryOutL + i);
-            (dry4 * r).store(dryOutR + i);
+        for (; i + 4 <= n; i += 4)
+        {
+            const float4 l = float4::load (inL + done + i).flushed(), r = float4::load (inR + done + i).flushed();
+            l.store (inputL + i);
+            r.store (inputR + i);
+            (dry4 * l).store (dryOutL + i);
+            (dry4 * r).store (dryOutR + i);
         }
-        for (; i < n; ++i) {
-            inputL[i] = flush(inL[done + i]);
-            inputR[i] = flush(inR[done + i]);
+        for (; i < n; ++i)
+        {
+            inputL[i] = flush (inL[done + i]);
+            inputR[i] = flush (inR[done + i]);
             dryOutL[i] = dryr * inputL[i];
             dryOutR[i] = dryr * inputR[i];
         }
-        if (dryDelayed) {
-            std::copy_n(inputL, n, dryOutL);
-            std::copy_n(inputR, n, dryOutR);
-            dryL.processBlock(dryOutL, n);
-            dryR.processBlock(dryOutR, n);
-            for (std::int64_t k = 0; k < n; ++k) {
+        if (dryDelayed)
+        {
+            std::copy_n (inputL, n, dryOutL);
+            std::copy_n (inputR, n, dryOutR);
+            dryL.processBlock (dryOutL, n);
+            dryR.processBlock (dryOutR, n);
+            for (std::int64_t k = 0; k < n; ++k)
+            {
                 dryOutL[k] = dryr * dryOutL[k];
                 dryOutR[k] = dryr * dryOutR[k];
             }
         }
 
         // Tap sums, then the pre-delays.
-        tapLineL.writeBlock(inputL, n);
-        tapLineR.writeBlock(inputR, n);
-        sumTaps(tapLineL, gainL, tapOffsetL, n, wetInL);
-        sumTaps(tapLineR, gainR, tapOffsetR, n, wetInR);
-        wetL.processBlock(wetInL, n);
-        wetR.processBlock(wetInR, n);
+        tapLineL.writeBlock (inputL, n);
+        tapLineR.writeBlock (inputR, n);
+        sumTaps (tapLineL, gainL, tapOffsetL, n, wetInL);
+        sumTaps (tapLineR, gainR, tapOffsetR, n, wetInR);
+        wetL.processBlock (wetInL, n);
+        wetR.processBlock (wetInR, n);
 
         // Each side's cross-feed: the other side's input and reflections, delayed.
-        for (std::int64_t k = 0; k < n; ++k) {
+        for (std::int64_t k = 0; k < n; ++k)
+        {
             crossInL[k] = inputR[k] + wetInR[k];
             crossInR[k] = inputL[k] + wetInL[k];
         }
-        crossDelayL.processBlock(crossInL, n);
-        crossDelayR.processBlock(crossInR, n);
-        const float4 own4(wet1);
-        for (i = 0; i + 4 <= n; i += 4) {
-            const float4 cl = float4::load(crossInL + i), cr = float4::load(crossInR + i);
-            float4::interleaveLow(cl, cr).store(crossPairs + 2 * i);
-            float4::interleaveHigh(cl, cr).store(crossPairs + 2 * i + 4);
-            const float4 wl = own4 * float4::load(wetInL + i), wr = own4 * float4::load(wetInR + i);
-            float4::interleaveLow(wl, wr).store(ownWetPairs + 2 * i);
-            float4::interleaveHigh(wl, wr).store(ownWetPairs + 2 * i + 4);
+        crossDelayL.processBlock (crossInL, n);
+        crossDelayR.processBlock (crossInR, n);
+        const float4 own4 (wet1);
+        for (i = 0; i + 4 <= n; i += 4)
+        {
+            const float4 cl = float4::load (crossInL + i), cr = float4::load (crossInR + i);
+            float4::interleaveLow (cl, cr).store (crossPairs + 2 * i);
+            float4::interleaveHigh (cl, cr).store (crossPairs + 2 * i + 4);
+            const float4 wl = own4 * float4::load (wetInL + i), wr = own4 * float4::load (wetInR + i);
+            float4::interleaveLow (wl, wr).store (ownWetPairs + 2 * i);
+            float4::interleaveHigh (wl, wr).store (ownWetPairs + 2 * i + 4);
         }
-        for (; i < n; ++i) {
+        for (; i < n; ++i)
+        {
             crossPairs[2 * i] = crossInL[i];
             crossPairs[2 * i + 1] = crossInR[i];
             ownWetPairs[2 * i] = wet1 * wetInL[i];
             ownWetPairs[2 * i + 1] = wet1 * wetInR[i];
         }
 
-        runFilters(n, outL + done, outR + done);
+        runFilters (n, outL + done, outR + done);
     }
 }
 
-FV3_HOT_LOOP void earlyref_f::runFilters(std::int64_t n, float* outL, float* outR) noexcept
+FV3_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* outR) noexcept
 {
     // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
     const float ownWet = wet1, otherWet = wet2;
-    auto crossStep = [&](std::int64_t i, float& aL, float& aR) {
-        aL = crossAllpassL.process(crossInL[i]);
-        aR = crossAllpassR.process(crossInR[i]);
+    auto crossStep = [&] (std::int64_t i, float& aL, float& aR) {
+        aL = crossAllpassL.process (crossInL[i]);
+        aR = crossAllpassR.process (crossInR[i]);
     };
-    auto mixStep = [&](std::int64_t i, float aL, float aR, float& pL, float& pR) {
-        pL = mixAllpassL.process(ownWet * wetInL[i] + otherWet * aL);
-        pR = mixAllpassR.process(ownWet * wetInR[i] + otherWet * aR);
+    auto mixStep = [&] (std::int64_t i, float aL, float aR, float& pL, float& pR) {
+        pL = mixAllpassL.process (ownWet * wetInL[i] + otherWet * aL);
+        pR = mixAllpassR.process (ownWet * wetInR[i] + otherWet * aR);
     };
-    auto highStep = [&](float pL, float pR, float& hL, float& hR) {
-        hL = highpassL.process(pL);
-        hR = highpassR.process(pR);
+    auto highStep = [&] (float pL, float pR, float& hL, float& hR) {
+        hL = highpassL.process (pL);
+        hR = highpassR.process (pR);
     };
-    auto lowStep = [&](std::int64_t i, float hL, float hR) {
-        outL[i] = dryOutL[i] + lowpassL.process(hL);
-        outR[i] = dryOutR[i] + lowpassR.process(hR);
+    auto lowStep = [&] (std::int64_t i, float hL, float hR) {
+        outL[i] = dryOutL[i] + lowpassL.process (hL);
+        outR[i] = dryOutR[i] + lowpassR.process (hR);
     };
 
-    if (n < 4) {
-        for (std::int64_t i = 0; i < n; ++i) {
+    if (n < 4)
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
             float aL, aR, pL, pR, hL, hR;
-            crossStep(i, aL, aR);
-            mixStep(i, aL, aR, pL, pR);
-            highStep(pL, pR, hL, hR);
-            lowStep(i, hL, hR);
+            crossStep (i, aL, aR);
+            mixStep (i, aL, aR, pL, pR);
+            highStep (pL, pR, hL, hR);
+            lowStep (i, hL, hR);
         }
         return;
     }
@@ -262,42 +289,46 @@ FV3_HOT_LOOP void earlyref_f::runFilters(std::int64_t n, float* outL, float* out
     // take sample i, the mix allpasses i − 1 (lanes 2, 3 of the biquads), the high-passes i − 2 and
     // the low-passes i − 3 (lanes 2, 3 of the first-order filters).
     float a[3][2], p[2][2], h[2];
-    for (int i = 0; i < 3; ++i) crossStep(i, a[i][0], a[i][1]);
-    for (int i = 0; i < 2; ++i) mixStep(i, a[i][0], a[i][1], p[i][0], p[i][1]);
-    highStep(p[0][0], p[0][1], h[0], h[1]);
+    for (int i = 0; i < 3; ++i)
+        crossStep (i, a[i][0], a[i][1]);
+    for (int i = 0; i < 2; ++i)
+        mixStep (i, a[i][0], a[i][1], p[i][0], p[i][1]);
+    highStep (p[0][0], p[0][1], h[0], h[1]);
 
-    biquad_f* const biquads[4] = {&crossAllpassL, &crossAllpassR, &mixAllpassL, &mixAllpassR};
-    firstorder_f* const firstOrders[4] = {&highpassL, &highpassR, &lowpassL, &lowpassR};
-    lanes4<biquad_f> allpasses(biquads);
-    lanes4<firstorder_f> bands(firstOrders);
-    float4 allpassOut(a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
-    float4 bandOut(h[0], h[1], 0.0f, 0.0f);
-    const float4 other(otherWet);
-    for (std::int64_t i = 3; i < n; ++i) {
-        const float4 mixIn = float4::load2(ownWetPairs + 2 * (i - 1)) + other * allpassOut;
-        const float4 bandIn = float4::highLow(allpassOut, bandOut);
-        allpassOut = allpasses.process(float4::lowHalves(float4::load2(crossPairs + 2 * i), mixIn));
-        bandOut = bands.process(bandIn);
-        bandOut.storeHigh2(lowPairs + 2 * (i - 3));
+    biquad_f* const biquads[4] = { &crossAllpassL, &crossAllpassR, &mixAllpassL, &mixAllpassR };
+    firstorder_f* const firstOrders[4] = { &highpassL, &highpassR, &lowpassL, &lowpassR };
+    lanes4<biquad_f> allpasses (biquads);
+    lanes4<firstorder_f> bands (firstOrders);
+    float4 allpassOut (a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
+    float4 bandOut (h[0], h[1], 0.0f, 0.0f);
+    const float4 other (otherWet);
+    for (std::int64_t i = 3; i < n; ++i)
+    {
+        const float4 mixIn = float4::load2 (ownWetPairs + 2 * (i - 1)) + other * allpassOut;
+        const float4 bandIn = float4::highLow (allpassOut, bandOut);
+        allpassOut = allpasses.process (float4::lowHalves (float4::load2 (crossPairs + 2 * i), mixIn));
+        bandOut = bands.process (bandIn);
+        bandOut.storeHigh2 (lowPairs + 2 * (i - 3));
     }
     allpasses.store();
     bands.store();
-    for (std::int64_t i = 0; i < n - 3; ++i) {
+    for (std::int64_t i = 0; i < n - 3; ++i)
+    {
         outL[i] = dryOutL[i] + lowPairs[2 * i];
         outR[i] = dryOutR[i] + lowPairs[2 * i + 1];
     }
 
     // Drain the pipeline.
-    alignas(16) float last[4], lastBand[4];
-    allpassOut.store(last);
-    bandOut.store(lastBand);
+    alignas (16) float last[4], lastBand[4];
+    allpassOut.store (last);
+    bandOut.store (lastBand);
     float pLast[2], hPrev[2], hLast[2];
-    mixStep(n - 1, last[0], last[1], pLast[0], pLast[1]);
-    highStep(last[2], last[3], hPrev[0], hPrev[1]);
-    highStep(pLast[0], pLast[1], hLast[0], hLast[1]);
-    lowStep(n - 3, lastBand[0], lastBand[1]);
-    lowStep(n - 2, hPrev[0], hPrev[1]);
-    lowStep(n - 1, hLast[0], hLast[1]);
+    mixStep (n - 1, last[0], last[1], pLast[0], pLast[1]);
+    highStep (last[2], last[3], hPrev[0], hPrev[1]);
+    highStep (pLast[0], pLast[1], hLast[0], hLast[1]);
+    lowStep (n - 3, lastBand[0], lastBand[1]);
+    lowStep (n - 2, hPrev[0], hPrev[1]);
+    lowStep (n - 1, hLast[0], hLast[1]);
 }
 
 } // namespace fv3

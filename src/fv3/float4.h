@@ -29,187 +29,211 @@
 #ifndef FV3_NO_CLONES
 #define FV3_NO_CLONES 0
 #endif
-#if FV3_FLOAT4_SSE2 && defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && !FV3_NO_CLONES
-#define FV3_HOT_LOOP __attribute__((target_clones("avx2", "default")))
+#if FV3_FLOAT4_SSE2 && defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && ! defined(__clang__) && ! FV3_NO_CLONES
+#define FV3_HOT_LOOP __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define FV3_HOT_LOOP
 #endif
 
-namespace fv3 {
+namespace fv3
+{
 
 struct float4
 {
 #if FV3_FLOAT4_SSE2
     __m128 v;
 
-    float4() noexcept : v(_mm_setzero_ps()) {}
-    float4(__m128 x) noexcept : v(x) {}
+    float4() noexcept : v (_mm_setzero_ps()) {}
+    float4 (__m128 x) noexcept : v (x) {}
     /** All lanes x. */
-    explicit float4(float x) noexcept : v(_mm_set1_ps(x)) {}
-    float4(float a, float b, float c, float d) noexcept : v(_mm_setr_ps(a, b, c, d)) {}
+    explicit float4 (float x) noexcept : v (_mm_set1_ps (x)) {}
+    float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
 
-    static float4 load(const float* p) noexcept { return _mm_loadu_ps(p); }
-    void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
+    static float4 load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
     /** Lane 0 from p[0]; the other lanes zero. */
-    static float4 load1(const float* p) noexcept { return _mm_load_ss(p); }
+    static float4 load1 (const float* p) noexcept { return _mm_load_ss (p); }
     /** Lanes 0 and 1 from p[0], p[1]; lanes 2 and 3 zero. */
-    static float4 load2(const float* p) noexcept { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); }
+    static float4 load2 (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
     /** Lanes 0 and 1 to p[0], p[1]. */
-    void store2(float* p) const noexcept { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    void store2 (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
     /** Lanes 2 and 3 to p[0], p[1]. */
-    void storeHigh2(float* p) const noexcept { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+    void storeHigh2 (float* p) const noexcept { _mm_storeh_pi (reinterpret_cast<__m64*> (p), v); }
 
-    float lane0() const noexcept { return _mm_cvtss_f32(v); }
+    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
     template <int i>
     float lane() const noexcept
     {
         // pshufd moves the lane down in one instruction (shufps would need a copy first).
-        return _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i))));
+        return _mm_cvtss_f32 (_mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castps_si128 (v), _MM_SHUFFLE (i, i, i, i))));
     }
 
-    friend float4 operator+(float4 a, float4 b) noexcept { return _mm_add_ps(a.v, b.v); }
-    friend float4 operator-(float4 a, float4 b) noexcept { return _mm_sub_ps(a.v, b.v); }
-    friend float4 operator*(float4 a, float4 b) noexcept { return _mm_mul_ps(a.v, b.v); }
+    friend float4 operator+ (float4 a, float4 b) noexcept { return _mm_add_ps (a.v, b.v); }
+    friend float4 operator- (float4 a, float4 b) noexcept { return _mm_sub_ps (a.v, b.v); }
+    friend float4 operator* (float4 a, float4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
 
     /** Lanes (a0, a1, b0, b1). */
-    static float4 lowHalves(float4 a, float4 b) noexcept { return _mm_movelh_ps(a.v, b.v); }
+    static float4 lowHalves (float4 a, float4 b) noexcept { return _mm_movelh_ps (a.v, b.v); }
     /** Lanes (a2, a3, b0, b1). */
-    static float4 highLow(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2)); }
+    static float4 highLow (float4 a, float4 b) noexcept { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (1, 0, 3, 2)); }
     /** Lanes (a0, a1, b2, b3). */
-    static float4 lowHigh(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 1, 0)); }
+    static float4 lowHigh (float4 a, float4 b) noexcept { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 2, 1, 0)); }
     /** Lanes (a2, a3, b2, b3). */
-    static float4 highHalves(float4 a, float4 b) noexcept { return _mm_movehl_ps(b.v, a.v); }
+    static float4 highHalves (float4 a, float4 b) noexcept { return _mm_movehl_ps (b.v, a.v); }
     /** Lanes (a0, b0, a1, b1). */
-    static float4 interleaveLow(float4 a, float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
+    static float4 interleaveLow (float4 a, float4 b) noexcept { return _mm_unpacklo_ps (a.v, b.v); }
     /** Lanes (a0, a2, b0, b2). */
-    static float4 evenLanes(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0)); }
+    static float4 evenLanes (float4 a, float4 b) noexcept { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)); }
     /** Lanes (a1, a3, b1, b3). */
-    static float4 oddLanes(float4 a, float4 b) noexcept { return _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1)); }
+    static float4 oddLanes (float4 a, float4 b) noexcept { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)); }
     /** Lanes (a2, b2, a3, b3). */
-    static float4 interleaveHigh(float4 a, float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
+    static float4 interleaveHigh (float4 a, float4 b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }
 
     /** Lanes (x[a], x[b], x[c], x[d]). */
     template <int a, int b, int c, int d>
-    static float4 shuffle(float4 x) noexcept { return _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(d, c, b, a)); }
+    static float4 shuffle (float4 x) noexcept
+    {
+        return _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (d, c, b, a));
+    }
 
     /** Transposes the 4 × 4 matrix whose rows are a, b, c, d (lane i of row r becomes lane r of row i). */
-    static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+    static void transpose (float4& a, float4& b, float4& c, float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
     /** Per lane |x| (the sign bit cleared). */
-    float4 magnitude() const noexcept { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
+    float4 magnitude() const noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
     /** Per lane a > b ? a : b. */
-    static float4 max(float4 a, float4 b) noexcept { return _mm_max_ps(a.v, b.v); }
+    static float4 max (float4 a, float4 b) noexcept { return _mm_max_ps (a.v, b.v); }
     /** Per lane a < b ? a : b. */
-    static float4 min(float4 a, float4 b) noexcept { return _mm_min_ps(a.v, b.v); }
+    static float4 min (float4 a, float4 b) noexcept { return _mm_min_ps (a.v, b.v); }
     /** Per lane all ones where a > b, else zero (a mask for select). */
-    static float4 greater(float4 a, float4 b) noexcept { return _mm_cmpgt_ps(a.v, b.v); }
+    static float4 greater (float4 a, float4 b) noexcept { return _mm_cmpgt_ps (a.v, b.v); }
     /** Per lane: a where the mask is set, else b. */
-    static float4 select(float4 mask, float4 a, float4 b) noexcept
+    static float4 select (float4 mask, float4 a, float4 b) noexcept
     {
-        return _mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v));
+        return _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v));
     }
     /** NaN lanes become +0. */
-    float4 nanToZero() const noexcept { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); }
+    float4 nanToZero() const noexcept { return _mm_and_ps (v, _mm_cmpord_ps (v, v)); }
     /** Non-finite lanes become +0; the others pass unchanged. */
-    float4 finiteOrZero() const noexcept { return _mm_and_ps(v, _mm_cmple_ps(magnitude().v, _mm_set1_ps(3.40282347e+38f))); }
+    float4 finiteOrZero() const noexcept { return _mm_and_ps (v, _mm_cmple_ps (magnitude().v, _mm_set1_ps (3.40282347e+38f))); }
 
     /** Bit i set when lane i of the mask `m` is set. */
-    static int maskBits(float4 m) noexcept { return _mm_movemask_ps(m.v); }
+    static int maskBits (float4 m) noexcept { return _mm_movemask_ps (m.v); }
     /** Lanes set in both masks. */
-    static float4 both(float4 a, float4 b) noexcept { return _mm_and_ps(a.v, b.v); }
+    static float4 both (float4 a, float4 b) noexcept { return _mm_and_ps (a.v, b.v); }
     /** Lanes set in either mask. */
-    static float4 either(float4 a, float4 b) noexcept { return _mm_or_ps(a.v, b.v); }
+    static float4 either (float4 a, float4 b) noexcept { return _mm_or_ps (a.v, b.v); }
 
     /** The flush rule per lane: subnormal, infinite and NaN lanes become +0; zero and normal lanes pass. */
     float4 flushed() const noexcept
     {
         // A lane is kept when its exponent field is neither 0 (zero, subnormal) nor all ones (infinity,
         // NaN): adding one to the field makes it larger than 1 exactly then (all ones overflows the sign).
-        const __m128i exponent = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7f800000));
-        const __m128i keep = _mm_cmpgt_epi32(_mm_add_epi32(exponent, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(0x00800000));
-        return _mm_and_ps(v, _mm_castsi128_ps(keep));
+        const __m128i exponent = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (0x7f800000));
+        const __m128i keep = _mm_cmpgt_epi32 (_mm_add_epi32 (exponent, _mm_set1_epi32 (0x00800000)), _mm_set1_epi32 (0x00800000));
+        return _mm_and_ps (v, _mm_castsi128_ps (keep));
     }
 
     /** Bit i set when lane i is finite. */
     int finiteLanes() const noexcept
     {
-        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        return _mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e+38f)));
+        const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        return _mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (3.40282347e+38f)));
     }
 #else
     float l[4];
 
-    float4() noexcept : l{0.0f, 0.0f, 0.0f, 0.0f} {}
-    explicit float4(float x) noexcept : l{x, x, x, x} {}
-    float4(float a, float b, float c, float d) noexcept : l{a, b, c, d} {}
+    float4() noexcept : l { 0.0f, 0.0f, 0.0f, 0.0f } {}
+    explicit float4 (float x) noexcept : l { x, x, x, x } {}
+    float4 (float a, float b, float c, float d) noexcept : l { a, b, c, d } {}
 
-    static float4 load(const float* p) noexcept { return {p[0], p[1], p[2], p[3]}; }
-    void store(float* p) const noexcept { std::memcpy(p, l, sizeof l); }
-    static float4 load1(const float* p) noexcept { return {p[0], 0.0f, 0.0f, 0.0f}; }
-    static float4 load2(const float* p) noexcept { return {p[0], p[1], 0.0f, 0.0f}; }
-    void store2(float* p) const noexcept { p[0] = l[0]; p[1] = l[1]; }
-    void storeHigh2(float* p) const noexcept { p[0] = l[2]; p[1] = l[3]; }
+    static float4 load (const float* p) noexcept { return { p[0], p[1], p[2], p[3] }; }
+    void store (float* p) const noexcept { std::memcpy (p, l, sizeof l); }
+    static float4 load1 (const float* p) noexcept { return { p[0], 0.0f, 0.0f, 0.0f }; }
+    static float4 load2 (const float* p) noexcept { return { p[0], p[1], 0.0f, 0.0f }; }
+    void store2 (float* p) const noexcept
+    {
+        p[0] = l[0];
+        p[1] = l[1];
+    }
+    void storeHigh2 (float* p) const noexcept
+    {
+        p[0] = l[2];
+        p[1] = l[3];
+    }
 
     float lane0() const noexcept { return l[0]; }
     template <int i>
-    float lane() const noexcept { return l[i]; }
+    float lane() const noexcept
+    {
+        return l[i];
+    }
 
-    friend float4 operator+(float4 a, float4 b) noexcept { return {a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}; }
-    friend float4 operator-(float4 a, float4 b) noexcept { return {a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}; }
-    friend float4 operator*(float4 a, float4 b) noexcept { return {a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3]}; }
+    friend float4 operator+ (float4 a, float4 b) noexcept { return { a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3] }; }
+    friend float4 operator- (float4 a, float4 b) noexcept { return { a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3] }; }
+    friend float4 operator* (float4 a, float4 b) noexcept { return { a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3] }; }
 
-    static float4 lowHalves(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[0], b.l[1]}; }
-    static float4 highLow(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[0], b.l[1]}; }
-    static float4 lowHigh(float4 a, float4 b) noexcept { return {a.l[0], a.l[1], b.l[2], b.l[3]}; }
-    static float4 highHalves(float4 a, float4 b) noexcept { return {a.l[2], a.l[3], b.l[2], b.l[3]}; }
-    static float4 interleaveLow(float4 a, float4 b) noexcept { return {a.l[0], b.l[0], a.l[1], b.l[1]}; }
-    static float4 evenLanes(float4 a, float4 b) noexcept { return {a.l[0], a.l[2], b.l[0], b.l[2]}; }
-    static float4 oddLanes(float4 a, float4 b) noexcept { return {a.l[1], a.l[3], b.l[1], b.l[3]}; }
-    static float4 interleaveHigh(float4 a, float4 b) noexcept { return {a.l[2], b.l[2], a.l[3], b.l[3]}; }
+    static float4 lowHalves (float4 a, float4 b) noexcept { return { a.l[0], a.l[1], b.l[0], b.l[1] }; }
+    static float4 highLow (float4 a, float4 b) noexcept { return { a.l[2], a.l[3], b.l[0], b.l[1] }; }
+    static float4 lowHigh (float4 a, float4 b) noexcept { return { a.l[0], a.l[1], b.l[2], b.l[3] }; }
+    static float4 highHalves (float4 a, float4 b) noexcept { return { a.l[2], a.l[3], b.l[2], b.l[3] }; }
+    static float4 interleaveLow (float4 a, float4 b) noexcept { return { a.l[0], b.l[0], a.l[1], b.l[1] }; }
+    static float4 evenLanes (float4 a, float4 b) noexcept { return { a.l[0], a.l[2], b.l[0], b.l[2] }; }
+    static float4 oddLanes (float4 a, float4 b) noexcept { return { a.l[1], a.l[3], b.l[1], b.l[3] }; }
+    static float4 interleaveHigh (float4 a, float4 b) noexcept { return { a.l[2], b.l[2], a.l[3], b.l[3] }; }
 
     template <int a, int b, int c, int d>
-    static float4 shuffle(float4 x) noexcept { return {x.l[a], x.l[b], x.l[c], x.l[d]}; }
-
-    static void transpose(float4& a, float4& b, float4& c, float4& d) noexcept
+    static float4 shuffle (float4 x) noexcept
     {
-        float4* const rows[4] = {&a, &b, &c, &d};
+        return { x.l[a], x.l[b], x.l[c], x.l[d] };
+    }
+
+    static void transpose (float4& a, float4& b, float4& c, float4& d) noexcept
+    {
+        float4* const rows[4] = { &a, &b, &c, &d };
         for (int r = 0; r < 4; ++r)
-            for (int i = r + 1; i < 4; ++i) std::swap(rows[r]->l[i], rows[i]->l[r]);
+            for (int i = r + 1; i < 4; ++i)
+                std::swap (rows[r]->l[i], rows[i]->l[r]);
     }
 
     float4 magnitude() const noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) r.l[i] = std::fabs(l[i]);
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = std::fabs (l[i]);
         return r;
     }
-    static float4 max(float4 a, float4 b) noexcept
+    static float4 max (float4 a, float4 b) noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] > b.l[i] ? a.l[i] : b.l[i];
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = a.l[i] > b.l[i] ? a.l[i] : b.l[i];
         return r;
     }
-    static float4 min(float4 a, float4 b) noexcept
+    static float4 min (float4 a, float4 b) noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] < b.l[i] ? a.l[i] : b.l[i];
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = a.l[i] < b.l[i] ? a.l[i] : b.l[i];
         return r;
     }
-    static float4 greater(float4 a, float4 b) noexcept
+    static float4 greater (float4 a, float4 b) noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             const std::uint32_t bits = a.l[i] > b.l[i] ? 0xffffffffu : 0u;
-            std::memcpy(&r.l[i], &bits, sizeof bits);
+            std::memcpy (&r.l[i], &bits, sizeof bits);
         }
         return r;
     }
-    static float4 select(float4 mask, float4 a, float4 b) noexcept
+    static float4 select (float4 mask, float4 a, float4 b) noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             std::uint32_t bits;
-            std::memcpy(&bits, &mask.l[i], sizeof bits);
+            std::memcpy (&bits, &mask.l[i], sizeof bits);
             r.l[i] = bits != 0 ? a.l[i] : b.l[i];
         }
         return r;
@@ -217,35 +241,40 @@ struct float4
     float4 nanToZero() const noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) r.l[i] = l[i] == l[i] ? l[i] : 0.0f;
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = l[i] == l[i] ? l[i] : 0.0f;
         return r;
     }
     float4 finiteOrZero() const noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) r.l[i] = std::isfinite(l[i]) ? l[i] : 0.0f;
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
         return r;
     }
 
-    static int maskBits(float4 m) noexcept
+    static int maskBits (float4 m) noexcept
     {
         int bits = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             std::uint32_t word;
-            std::memcpy(&word, &m.l[i], sizeof word);
-            if ((word & 0x80000000u) != 0) bits |= 1 << i;
+            std::memcpy (&word, &m.l[i], sizeof word);
+            if ((word & 0x80000000u) != 0)
+                bits |= 1 << i;
         }
         return bits;
     }
-    static float4 both(float4 a, float4 b) noexcept { return select(a, b, float4()); }
-    static float4 either(float4 a, float4 b) noexcept { return select(a, a, b); }
+    static float4 both (float4 a, float4 b) noexcept { return select (a, b, float4()); }
+    static float4 either (float4 a, float4 b) noexcept { return select (a, a, b); }
 
     float4 flushed() const noexcept
     {
         float4 r;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             std::uint32_t bits;
-            std::memcpy(&bits, &l[i], sizeof bits);
+            std::memcpy (&bits, &l[i], sizeof bits);
             r.l[i] = (bits * 2u - 0x01000000u < 0xfe000000u) ? l[i] : 0.0f;
         }
         return r;
@@ -254,40 +283,47 @@ struct float4
     int finiteLanes() const noexcept
     {
         int mask = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             std::uint32_t bits;
-            std::memcpy(&bits, &l[i], sizeof bits);
-            if ((bits & 0x7f800000u) != 0x7f800000u) mask |= 1 << i;
+            std::memcpy (&bits, &l[i], sizeof bits);
+            if ((bits & 0x7f800000u) != 0x7f800000u)
+                mask |= 1 << i;
         }
         return mask;
     }
 #endif
 
-    float4& operator+=(float4 b) noexcept { return *this = *this + b; }
-    float4& operator-=(float4 b) noexcept { return *this = *this - b; }
-    float4& operator*=(float4 b) noexcept { return *this = *this * b; }
+    float4& operator+= (float4 b) noexcept
+    {
+        return *this = *this + b;
+    }
+    float4& operator-= (float4 b) noexcept { return *this = *this - b; }
+    float4& operator*= (float4 b) noexcept { return *this = *this * b; }
 };
 
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>
-FV3_HOT_LOOP void mapStereo(const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
+FV3_HOT_LOOP void mapStereo (const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
 {
     std::int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const float4 l = float4::load(left + i), r = float4::load(right + i);
-        const float4 first = float4::interleaveLow(l, r), second = float4::interleaveHigh(l, r);
-        const float4 y0 = f(first);
-        const float4 y1 = f(float4::highHalves(first, first));
-        const float4 y2 = f(second);
-        const float4 y3 = f(float4::highHalves(second, second));
-        const float4 a = float4::lowHalves(y0, y1), b = float4::lowHalves(y2, y3);
-        float4::evenLanes(a, b).store(outL + i);
-        float4::oddLanes(a, b).store(outR + i);
+    for (; i + 4 <= n; i += 4)
+    {
+        const float4 l = float4::load (left + i), r = float4::load (right + i);
+        const float4 first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
+        const float4 y0 = f (first);
+        const float4 y1 = f (float4::highHalves (first, first));
+        const float4 y2 = f (second);
+        const float4 y3 = f (float4::highHalves (second, second));
+        const float4 a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+        float4::evenLanes (a, b).store (outL + i);
+        float4::oddLanes (a, b).store (outR + i);
     }
-    for (; i < n; ++i) {
-        alignas(16) float y[4];
-        f(float4(left[i], right[i], 0.0f, 0.0f)).store(y);
+    for (; i < n; ++i)
+    {
+        alignas (16) float y[4];
+        f (float4 (left[i], right[i], 0.0f, 0.0f)).store (y);
         outL[i] = y[0];
         outR[i] = y[1];
     }

@@ -4,14 +4,15 @@
 
 #include <cmath>
 
-namespace fv3 {
+namespace fv3
+{
 
-void lfo_f::setFraction(float newFraction) noexcept
+void lfo_f::setFraction (float newFraction) noexcept
 {
     fraction = newFraction;
-    const auto w = static_cast<float>(6.283185307179586476925286766559 * static_cast<double>(fraction));
-    cosW = std::cos(w);
-    sinW = std::sin(w);
+    const auto w = static_cast<float> (6.283185307179586476925286766559 * static_cast<double> (fraction));
+    cosW = std::cos (w);
+    sinW = std::sin (w);
 }
 
 void lfo_f::mute() noexcept
@@ -24,45 +25,52 @@ void lfo_f::mute() noexcept
 void lfo_f::renormalise() noexcept
 {
     counter = 0;
-    const float length = std::sqrt(re * re + im * im);
-    if (length > 0.0f) {
+    const float length = std::sqrt (re * re + im * im);
+    if (length > 0.0f)
+    {
         re /= length;
         im /= length;
-    } else {
+    }
+    else
+    {
         re = 1.0f;
         im = 0.0f;
     }
 }
 
-FV3_HOT_LOOP void lfo_f::generate(float* out, std::int64_t count) noexcept
+FV3_HOT_LOOP void lfo_f::generate (float* out, std::int64_t count) noexcept
 {
-    while (count > 0) {
+    while (count > 0)
+    {
         // Steps whose counter does not exceed the period before the increment need no renormalisation.
-        const std::int64_t plain = std::min(count, std::max<std::int64_t>(0, period + 1 - counter));
-        for (std::int64_t i = 0; i < plain; ++i) {
-            out[i] = clampFloat(im, -1.0f, 1.0f);
+        const std::int64_t plain = std::min (count, std::max<std::int64_t> (0, period + 1 - counter));
+        for (std::int64_t i = 0; i < plain; ++i)
+        {
+            out[i] = clampFloat (im, -1.0f, 1.0f);
             rotate();
         }
         counter += plain;
         out += plain;
         count -= plain;
-        if (count > 0) {
+        if (count > 0)
+        {
             *out++ = step();
             --count;
         }
     }
 }
 
-FV3_HOT_LOOP void lfo_f::generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
+FV3_HOT_LOOP void lfo_f::generatePair (lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
 {
-    if (!inStep(a, b)) {
-        a.generate(outA, count);
-        b.generate(outB, count);
+    if (! inStep (a, b))
+    {
+        a.generate (outA, count);
+        b.generate (outB, count);
         return;
     }
-    generatePairTo(a, b, count, [outA, outB](std::int64_t i, float4 s) {
-        alignas(16) float v[4];
-        s.store(v);
+    generatePairTo (a, b, count, [outA, outB] (std::int64_t i, float4 s) {
+        alignas (16) float v[4];
+        s.store (v);
         outA[i] = v[0];
         outB[i] = v[1];
     });

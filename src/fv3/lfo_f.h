@@ -4,13 +4,14 @@
 #include "fv3/float4.h"
 #include "fv3/utils.h"
 
-namespace fv3 {
+namespace fv3
+{
 
 class lfo_f
 {
 public:
     /** Sets the rotation per sample from fraction = frequency / rate (2π in double, sine and cosine in float). */
-    void setFraction(float fraction) noexcept;
+    void setFraction (float fraction) noexcept;
     float getFraction() const noexcept { return fraction; }
 
     /** Back to the vector (1, 0) with the counter at 0. */
@@ -21,69 +22,73 @@ public:
     {
         const float s0 = im;
         rotate();
-        if (counter++ > period) renormalise();
-        return clampFloat(s0, -1.0f, 1.0f);
+        if (counter++ > period)
+            renormalise();
+        return clampFloat (s0, -1.0f, 1.0f);
     }
 
     /** count steps into out, with the renormalisation outside the inner loop. */
-    void generate(float* out, std::int64_t count) noexcept;
+    void generate (float* out, std::int64_t count) noexcept;
 
     /** a.generate(outA, count) and b.generate(outB, count), side by side when both renormalise at the same
         steps (equal counters and periods), else one after the other. */
-    static void generatePair(lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept;
+    static void generatePair (lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept;
 
     /** count steps of a and b side by side (both must have equal counters and periods): sink(i, s) gets
         step i of a in lane 0 of s and of b in lane 1. */
     template <class Sink>
-    static void generatePairTo(lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept;
+    static void generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept;
 
     /** True when a and b renormalise at the same steps. */
-    static bool inStep(const lfo_f& a, const lfo_f& b) noexcept { return a.counter == b.counter && a.period == b.period; }
+    static bool inStep (const lfo_f& a, const lfo_f& b) noexcept { return a.counter == b.counter && a.period == b.period; }
 
 private:
     void rotate() noexcept
     {
-        const float re2 = flush(re * cosW - sinW * im);
-        im = flush(re * sinW + cosW * im);
+        const float re2 = flush (re * cosW - sinW * im);
+        im = flush (re * sinW + cosW * im);
         re = re2;
     }
     void renormalise() noexcept;
 
-    float re = 1.0f, im = 0.0f;     // the rotating vector (cosine part, sine part)
+    float re = 1.0f, im = 0.0f; // the rotating vector (cosine part, sine part)
     float cosW = 1.0f, sinW = 0.0f; // rotation per sample
-    float fraction = 0.0f;          // frequency / rate
+    float fraction = 0.0f; // frequency / rate
     std::int64_t counter = 0;
     std::int64_t period = 10000;
 };
 
 template <class Sink>
-FV3_HOT_LOOP void lfo_f::generatePairTo(lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
+FV3_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
 {
     std::int64_t i = 0;
-    while (i < count) {
-        const std::int64_t plain = std::min(count - i, std::max<std::int64_t>(0, a.period + 1 - a.counter));
+    while (i < count)
+    {
+        const std::int64_t plain = std::min (count - i, std::max<std::int64_t> (0, a.period + 1 - a.counter));
         // Both vectors in one: lanes (re a, re b, im a, im b). The rotation re·cos − sin·im, re·sin + cos·im
         // is formed as re·(cos, sin) + im·(−sin, cos) (adding a negated product is subtracting it).
-        float4 v(a.re, b.re, a.im, b.im);
-        const float4 onRe(a.cosW, b.cosW, a.sinW, b.sinW), onIm(-a.sinW, -b.sinW, a.cosW, b.cosW);
-        const float4 lo(-1.0f), hi(1.0f);
-        for (const std::int64_t end = i + plain; i < end; ++i) {
-            const float4 im = float4::highHalves(v, v);
-            sink(i, float4::min(float4::max(im, lo), hi));
-            v = (float4::lowHalves(v, v) * onRe + im * onIm).flushed();
+        float4 v (a.re, b.re, a.im, b.im);
+        const float4 onRe (a.cosW, b.cosW, a.sinW, b.sinW), onIm (-a.sinW, -b.sinW, a.cosW, b.cosW);
+        const float4 lo (-1.0f), hi (1.0f);
+        for (const std::int64_t end = i + plain; i < end; ++i)
+        {
+            const float4 im = float4::highHalves (v, v);
+            sink (i, float4::min (float4::max (im, lo), hi));
+            v = (float4::lowHalves (v, v) * onRe + im * onIm).flushed();
         }
-        alignas(16) float r[4];
-        v.store(r);
+        alignas (16) float r[4];
+        v.store (r);
         a.re = r[0];
         b.re = r[1];
         a.im = r[2];
         b.im = r[3];
         a.counter += plain;
         b.counter += plain;
-        if (i < count) {
+        if (i < count)
+        {
             const float sa = a.step();
             const float sb = b.step();
-            sink(i, float4(sa, sb, sa, sb));
+            sink (i, float4 (sa, sb, sa, sb));
             ++i;
         }
     }

@@ -3,24 +3,26 @@
 #include <cmath>
 #include <iterator>
 
-namespace fv3 {
+namespace fv3
+{
 
-namespace {
+namespace
+{
 
 constexpr float baseRate = 34125.0f;
 
 // Input allpass lengths at the base rate, in processing order, and their modulation depth.
-constexpr std::int64_t iAllpassLCo[] = {617, 535, 434, 347, 218, 162, 144, 122, 109, 74};
-constexpr std::int64_t iAllpassRCo[] = {603, 547, 416, 364, 236, 162, 140, 131, 111, 79};
+constexpr std::int64_t iAllpassLCo[] = { 617, 535, 434, 347, 218, 162, 144, 122, 109, 74 };
+constexpr std::int64_t iAllpassRCo[] = { 603, 547, 416, 364, 236, 162, 140, 131, 111, 79 };
 constexpr std::int64_t inputModDepth = 10;
 
 // Cross-feed allpass lengths at the base rate, in processing order.
-constexpr std::int64_t crossLCo[] = {430, 341, 264, 174};
-constexpr std::int64_t crossRCo[] = {447, 324, 247, 191};
+constexpr std::int64_t crossLCo[] = { 430, 341, 264, 174 };
+constexpr std::int64_t crossRCo[] = { 447, 324, 247, 191 };
 
 // Offsets of tap12 … tap30 at the base rate.
-constexpr std::int64_t extraTapOffsets[] = {110, 790, 189, 121, 10, 480, 359, 103, 30, 26,
-                                            10,  780, 109, 1200, 1310, 780, 10, 310, 800};
+constexpr std::int64_t extraTapOffsets[] = { 110, 790, 189, 121, 10, 480, 359, 103, 30, 26,
+                                             10, 780, 109, 1200, 1310, 780, 10, 310, 800 };
 
 constexpr std::uint64_t randomSeed = 0x2545f4914f6cdd1dULL;
 constexpr unsigned reverbTypeCore = 30;
@@ -29,35 +31,36 @@ constexpr unsigned reverbTypeCore = 30;
 
 progenitor2_f::progenitor2_f()
 {
-    addTap(fromDelayR2, &tap12);
-    addTap(fromDelayL2, &tap13);
-    addTap(fromDelayL3, &tap14);
-    addTap(fromNestLInner, &tap15);
-    addTap(fromNestRInner, &tap16);
-    addTap(fromNestLOuter, &tap17);
-    addTap(fromNestROuter, &tap18);
-    addTap(fromNestROuter, &tap19);
-    addTap(fromNestLOuter, &tap20);
-    addTap(fromDnestL1, &tap21);
-    addTap(fromDnestR1, &tap22);
-    addTap(fromDnestL2, &tap23);
-    addTap(fromDnestR2, &tap24);
-    addTap(fromDnestL3, &tap25);
-    addTap(fromDnestR3, &tap26);
-    addTap(fromDelayL4, &tap27);
-    addTap(fromDelayR4, &tap28);
-    addTap(fromDnestR2, &tap29);
-    addTap(fromDnestL2, &tap30);
-    noisetable.alloc(noiselength, 1);
+    addTap (fromDelayR2, &tap12);
+    addTap (fromDelayL2, &tap13);
+    addTap (fromDelayL3, &tap14);
+    addTap (fromNestLInner, &tap15);
+    addTap (fromNestRInner, &tap16);
+    addTap (fromNestLOuter, &tap17);
+    addTap (fromNestROuter, &tap18);
+    addTap (fromNestROuter, &tap19);
+    addTap (fromNestLOuter, &tap20);
+    addTap (fromDnestL1, &tap21);
+    addTap (fromDnestR1, &tap22);
+    addTap (fromDnestL2, &tap23);
+    addTap (fromDnestR2, &tap24);
+    addTap (fromDnestL3, &tap25);
+    addTap (fromDnestR3, &tap26);
+    addTap (fromDelayL4, &tap27);
+    addTap (fromDelayR4, &tap28);
+    addTap (fromDnestR2, &tap29);
+    addTap (fromDnestL2, &tap30);
+    noisetable.alloc (noiselength, 1);
     noisecounter = 0;
     randomState = randomSeed;
     // The input allpasses run undecayed: their output is state - t * feedbackNow.
-    for (int k = 0; k < inputStages; ++k) {
-        inputL[k].setdecay(1.0f);
-        inputR[k].setdecay(1.0f);
+    for (int k = 0; k < inputStages; ++k)
+    {
+        inputL[k].setdecay (1.0f);
+        inputR[k].setdecay (1.0f);
     }
-    setidiffusion1(0.78f);
-    setcrossdiffusion(0.78f);
+    setidiffusion1 (0.78f);
+    setcrossdiffusion (0.78f);
     // Sized at the default rate from the start, like the core.
     progenitor2_f::setFsFactors();
 }
@@ -69,86 +72,94 @@ void progenitor2_f::setFsFactors()
     progenitor_f::setFsFactors();
     const float factor = getTotalFactorFs() / baseRate;
     const float modFactor = getTotalSampleRate() / baseRate;
-    try {
-        const std::int64_t depth = p_(inputModDepth, modFactor);
-        for (int k = 0; k < inputStages; ++k) {
-            inputL[k].setsize(p_(iAllpassLCo[k], factor), depth);
-            inputR[k].setsize(p_(iAllpassRCo[k], factor), depth);
+    try
+    {
+        const std::int64_t depth = p_ (inputModDepth, modFactor);
+        for (int k = 0; k < inputStages; ++k)
+        {
+            inputL[k].setsize (p_ (iAllpassLCo[k], factor), depth);
+            inputR[k].setsize (p_ (iAllpassRCo[k], factor), depth);
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         fitOwnTaps();
         throw;
     }
-    std::int64_t* const taps[] = {&tap12, &tap13, &tap14, &tap15, &tap16, &tap17, &tap18, &tap19, &tap20, &tap21,
-                                  &tap22, &tap23, &tap24, &tap25, &tap26, &tap27, &tap28, &tap29, &tap30};
-    for (std::size_t i = 0; i < std::size(taps); ++i) *taps[i] = f_(extraTapOffsets[i], factor);
+    std::int64_t* const taps[] = { &tap12, &tap13, &tap14, &tap15, &tap16, &tap17, &tap18, &tap19, &tap20, &tap21,
+                                   &tap22, &tap23, &tap24, &tap25, &tap26, &tap27, &tap28, &tap29, &tap30 };
+    for (std::size_t i = 0; i < std::size (taps); ++i)
+        *taps[i] = f_ (extraTapOffsets[i], factor);
     fitOwnTaps();
-    for (int k = 0; k < crossStages; ++k) {
-        crossL[k].setsize(p_(crossLCo[k], factor));
-        crossR[k].setsize(p_(crossRCo[k], factor));
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossL[k].setsize (p_ (crossLCo[k], factor));
+        crossR[k].setsize (p_ (crossRCo[k], factor));
     }
-    setidiffusion1(idiffusion1);
-    setcrossdiffusion(crossdiffusion);
-    setbassallpass(bassallpassfreq, bassallpassbandwidth);
+    setidiffusion1 (idiffusion1);
+    setcrossdiffusion (crossdiffusion);
+    setbassallpass (bassallpassfreq, bassallpassbandwidth);
 }
 
 void progenitor2_f::fitOwnTaps() noexcept
 {
-    auto fit = [](std::int64_t& tap, std::int64_t size) { tap = std::clamp<std::int64_t>(tap, 1, std::max<std::int64_t>(size, 1)); };
-    fit(tap12, delayR2.getsize());
-    fit(tap13, delayL2.getsize());
-    fit(tap14, delayL3.getsize());
-    fit(tap15, nestL.getinnersize());
-    fit(tap16, nestR.getinnersize());
-    fit(tap17, nestL.getoutersize());
-    fit(tap18, nestR.getoutersize());
-    fit(tap19, nestR.getoutersize());
-    fit(tap20, nestL.getoutersize());
-    fit(tap21, dnestL.getsize1());
-    fit(tap22, dnestR.getsize1());
-    fit(tap23, dnestL.getsize2());
-    fit(tap24, dnestR.getsize2());
-    fit(tap25, dnestL.getsize3());
-    fit(tap26, dnestR.getsize3());
-    fit(tap27, delayL4.getsize());
-    fit(tap28, delayR4.getsize());
-    fit(tap29, dnestR.getsize2());
-    fit(tap30, dnestL.getsize2());
+    auto fit = [] (std::int64_t& tap, std::int64_t size) { tap = std::clamp<std::int64_t> (tap, 1, std::max<std::int64_t> (size, 1)); };
+    fit (tap12, delayR2.getsize());
+    fit (tap13, delayL2.getsize());
+    fit (tap14, delayL3.getsize());
+    fit (tap15, nestL.getinnersize());
+    fit (tap16, nestR.getinnersize());
+    fit (tap17, nestL.getoutersize());
+    fit (tap18, nestR.getoutersize());
+    fit (tap19, nestR.getoutersize());
+    fit (tap20, nestL.getoutersize());
+    fit (tap21, dnestL.getsize1());
+    fit (tap22, dnestR.getsize1());
+    fit (tap23, dnestL.getsize2());
+    fit (tap24, dnestR.getsize2());
+    fit (tap25, dnestL.getsize3());
+    fit (tap26, dnestR.getsize3());
+    fit (tap27, delayL4.getsize());
+    fit (tap28, delayR4.getsize());
+    fit (tap29, dnestR.getsize2());
+    fit (tap30, dnestL.getsize2());
 }
 
-void progenitor2_f::setidiffusion1(float v)
+void progenitor2_f::setidiffusion1 (float v)
 {
     idiffusion1 = v;
-    for (int k = 0; k < inputStages; ++k) {
-        inputL[k].setfeedback(-v);
-        inputR[k].setfeedback(-v);
+    for (int k = 0; k < inputStages; ++k)
+    {
+        inputL[k].setfeedback (-v);
+        inputR[k].setfeedback (-v);
     }
 }
 
-void progenitor2_f::setfeedbackjitter(float v)
+void progenitor2_f::setfeedbackjitter (float v)
 {
     feedbackjitter = v;
     // The noise lies within ±1, so the tank allpass feedbacks move by at most |v|; the loop gain limit
     // allows for that.
-    tankFeedbackJitter = std::fabs(v);
+    tankFeedbackJitter = std::fabs (v);
     resetdecay();
 }
 
-void progenitor2_f::setcrossdiffusion(float v)
+void progenitor2_f::setcrossdiffusion (float v)
 {
     crossdiffusion = v;
-    for (int k = 0; k < crossStages; ++k) {
-        crossL[k].setfeedback(v);
-        crossR[k].setfeedback(v);
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossL[k].setfeedback (v);
+        crossR[k].setfeedback (v);
     }
 }
 
-void progenitor2_f::setbassallpass(float freq, float bandwidth)
+void progenitor2_f::setbassallpass (float freq, float bandwidth)
 {
     bassallpassfreq = freq;
     bassallpassbandwidth = bandwidth;
-    bassAllpassL.setAPF_RBJ(freq, bandwidth, getTotalSampleRate());
-    bassAllpassR.setAPF_RBJ(freq, bandwidth, getTotalSampleRate());
+    bassAllpassL.setAPF_RBJ (freq, bandwidth, getTotalSampleRate());
+    bassAllpassR.setAPF_RBJ (freq, bandwidth, getTotalSampleRate());
 }
 
 void progenitor2_f::mute()
@@ -159,11 +170,13 @@ void progenitor2_f::mute()
     noisetable.mute();
     noisecounter = 0;
     randomState = randomSeed; // a muted engine replays the same noise, so renders are reproducible
-    for (int k = 0; k < inputStages; ++k) {
+    for (int k = 0; k < inputStages; ++k)
+    {
         inputL[k].mute();
         inputR[k].mute();
     }
-    for (int k = 0; k < crossStages; ++k) {
+    for (int k = 0; k < crossStages; ++k)
+    {
         crossL[k].mute();
         crossR[k].mute();
     }
@@ -174,76 +187,87 @@ FV3_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
     const std::int64_t length = noiselength;
     float* const table = noisetable.L;
     noisecounter = length;
-    if (table == nullptr) return;
+    if (table == nullptr)
+        return;
     table[0] = 0.0f;
-    if (length < 2) return;
+    if (length < 2)
+        return;
     // Midpoint displacement: each pass halves the step and sets the midpoints between known points to
     // their mean plus a random offset whose amplitude shrinks by 2^roughness per pass.
-    float amp = static_cast<float>(2.0 * noiseroughness * noiseroughness + 0.3);
-    const float ratio = std::pow(2.0f, noiseroughness);
-    constexpr std::int64_t half = std::int64_t{1} << 30;
-    constexpr float toUnit = 1.0f / static_cast<float>(std::int64_t{1} << 31);
-    for (std::int64_t step = length;; step /= 2) {
+    float amp = static_cast<float> (2.0 * noiseroughness * noiseroughness + 0.3);
+    const float ratio = std::pow (2.0f, noiseroughness);
+    constexpr std::int64_t half = std::int64_t { 1 } << 30;
+    constexpr float toUnit = 1.0f / static_cast<float> (std::int64_t { 1 } << 31);
+    for (std::int64_t step = length;; step /= 2)
+    {
         const float scale = 2.0f * amp * toUnit;
-        for (std::int64_t i0 = 0; i0 + step <= length; i0 += step) {
+        for (std::int64_t i0 = 0; i0 + step <= length; i0 += step)
+        {
             const std::int64_t i1 = i0 + step < length ? i0 + step : i0 + step - length;
             const float mean = (table[i0] + table[i1]) * 0.5f;
-            table[i0 + step / 2] = clampFloat(mean + scale * static_cast<float>(nextRandom() - half), -1.0f, 1.0f);
+            table[i0 + step / 2] = clampFloat (mean + scale * static_cast<float> (nextRandom() - half), -1.0f, 1.0f);
         }
         amp = amp / ratio;
-        if (step <= 3) break;
+        if (step <= 3)
+            break;
     }
 }
 
-void progenitor2_f::fillNoise(std::int64_t n) noexcept
+void progenitor2_f::fillNoise (std::int64_t n) noexcept
 {
-    for (std::int64_t done = 0; done < n;) {
-        if (noisecounter <= 0) regenerateNoise();
-        const std::int64_t run = std::min(n - done, noisecounter);
-        std::copy_n(noisetable.L + (noiselength - noisecounter), run, noise + done);
+    for (std::int64_t done = 0; done < n;)
+    {
+        if (noisecounter <= 0)
+            regenerateNoise();
+        const std::int64_t run = std::min (n - done, noisecounter);
+        std::copy_n (noisetable.L + (noiselength - noisecounter), run, noise + done);
         noisecounter -= run;
         done += run;
     }
 }
 
-void progenitor2_f::runInputChains(std::int64_t n) noexcept
+void progenitor2_f::runInputChains (std::int64_t n) noexcept
 {
     // The left chain alternates the modulation sign (−, +, −, …) and the right chain the jitter sign.
     const float depth = inputL[0].getdepth();
     const float g = inputL[0].getfeedback();
     bool lanes = n >= 2;
     for (int k = 0; k < inputStages; ++k)
-        for (const allpassm_f* e : {&inputL[k], &inputR[k]})
+        for (const allpassm_f* e : { &inputL[k], &inputR[k] })
             lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g && e->getdecay() == 1.0f;
-    if (lanes) {
-        runInputLanes(n, offsets(inputPlus, depth, 1.0f, n), offsets(inputMinus, depth, -1.0f, n));
+    if (lanes)
+    {
+        runInputLanes (n, offsets (inputPlus, depth, 1.0f, n), offsets (inputMinus, depth, -1.0f, n));
         return;
     }
-    for (int k = 0; k < inputStages; ++k) {
+    for (int k = 0; k < inputStages; ++k)
+    {
         const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
-        const modpoint* const left = sign < 0.0f ? offsets(inputMinus, inputL[k].getdepth(), -1.0f, n)
-                                                 : offsets(inputPlus, inputL[k].getdepth(), 1.0f, n);
-        inputL[k].processBlock(tankInL, left, jitter, 1.0f, n);
-        inputR[k].processBlock(tankInR, offsets(inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
+        const modpoint* const left = sign < 0.0f ? offsets (inputMinus, inputL[k].getdepth(), -1.0f, n)
+                                                 : offsets (inputPlus, inputL[k].getdepth(), 1.0f, n);
+        inputL[k].processBlock (tankInL, left, jitter, 1.0f, n);
+        inputR[k].processBlock (tankInR, offsets (inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
     }
 }
 
-FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+FV3_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
-    static_assert(inputStages % 2 == 0, "two stages per pass");
+    static_assert (inputStages % 2 == 0, "two stages per pass");
     const float g = inputL[0].getfeedback();
-    for (std::int64_t s = 0; s < n; ++s) {
+    for (std::int64_t s = 0; s < n; ++s)
+    {
         chain[2 * s] = tankInL[s];
         chain[2 * s + 1] = tankInR[s];
     }
     // Even stages: left −m with +jitter, right +m with −jitter; odd stages one sample behind: +m and
     // +jitter on both.
-    const float4 g4(g), jitterSigns(1.0f, -1.0f, 1.0f, 1.0f);
-    for (std::int64_t s = 1; s < n; ++s) {
-        const float4 restNow = float4::interleaveLow(float4::load1(&minus[s].rest), float4::load1(&plus[s].rest));
-        laneRest[s] = float4::lowHalves(restNow, float4::shuffle<0, 0, 0, 0>(float4::load1(&plus[s - 1].rest)));
+    const float4 g4 (g), jitterSigns (1.0f, -1.0f, 1.0f, 1.0f);
+    for (std::int64_t s = 1; s < n; ++s)
+    {
+        const float4 restNow = float4::interleaveLow (float4::load1 (&minus[s].rest), float4::load1 (&plus[s].rest));
+        laneRest[s] = float4::lowHalves (restNow, float4::shuffle<0, 0, 0, 0> (float4::load1 (&plus[s - 1].rest)));
         // (jitter[s − 1], jitter[s]) → (jitter[s], jitter[s], jitter[s − 1], jitter[s − 1])
-        laneFeedback[s] = g4 + jitterSigns * float4::shuffle<1, 1, 0, 0>(float4::load2(jitter + s - 1));
+        laneFeedback[s] = g4 + jitterSigns * float4::shuffle<1, 1, 0, 0> (float4::load2 (jitter + s - 1));
     }
 
     // The read offsets change only every few dozen samples (the modulation is slow): the steps are cut
@@ -251,7 +275,8 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* p
     // from its write position within a run.
     std::int64_t runs = 0;
     bool plusMoved = true; // plus[s − 1] differs from plus[s − 2] (a run starts at step 1 anyway)
-    for (std::int64_t s = 1; s < n; ++s) {
+    for (std::int64_t s = 1; s < n; ++s)
+    {
         const bool plusMoves = plus[s].whole != plus[s - 1].whole;
         runStart[runs] = s;
         runs += (plusMoved || plusMoves || minus[s].whole != minus[s - 1].whole) ? 1 : 0;
@@ -259,18 +284,20 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* p
     }
     runStart[runs] = n;
 
-    for (int k = 0; k < inputStages; k += 2) {
+    for (int k = 0; k < inputStages; k += 2)
+    {
         // Lanes: stage k left and right at sample i, stage k + 1 left and right at sample i − 1.
-        allpassm_f* const lane[4] = {&inputL[k], &inputR[k], &inputL[k + 1], &inputR[k + 1]};
-        for (allpassm_f* e : lane) e->reserve(n);
+        allpassm_f* const lane[4] = { &inputL[k], &inputR[k], &inputL[k + 1], &inputR[k + 1] };
+        for (allpassm_f* e : lane)
+            e->reserve (n);
 
         // Sample 0 of stage k on its own.
-        const float first[2] = {inputL[k].process(chain[0], minus[0], 1.0f * jitter[0]),
-                                inputR[k].process(chain[1], plus[0], -1.0f * jitter[0])};
+        const float first[2] = { inputL[k].process (chain[0], minus[0], 1.0f * jitter[0]),
+                                 inputR[k].process (chain[1], plus[0], -1.0f * jitter[0]) };
 
-        float4 state(lane[0]->interpolationState(), lane[1]->interpolationState(), lane[2]->interpolationState(),
-                     lane[3]->interpolationState());
-        float4 previous = float4::load2(first);
+        float4 state (lane[0]->interpolationState(), lane[1]->interpolationState(), lane[2]->interpolationState(),
+                      lane[3]->interpolationState());
+        float4 previous = float4::load2 (first);
 
         // Both stages are one sample into the pass at step 1, so at step i either lane writes at its
         // cursor + i − 1 and reads the (older, newer) pair that starts at its origin + i − 2 − whole. The
@@ -281,13 +308,13 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* p
         float* const write3 = lane[3]->writeCursor() - 1;
 
         // One step of all four lanes from the (older, newer) samples they read; returns what they write.
-        const auto step = [&](std::int64_t i, float4 older, float4 newer) noexcept {
-            const float4 in = float4::lowHalves(float4::load2(chain + 2 * i), previous);
+        const auto step = [&] (std::int64_t i, float4 older, float4 newer) noexcept {
+            const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
             state = (older + laneRest[i] * (newer - state)).flushed();
             const float4 gNow = laneFeedback[i];
             const float4 t = state * gNow + in;
             previous = state - t * gNow;
-            previous.storeHigh2(chain + 2 * (i - 1)); // stage k + 1's output replaces its input
+            previous.storeHigh2 (chain + 2 * (i - 1)); // stage k + 1's output replaces its input
             return t;
         };
 
@@ -295,39 +322,44 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* p
         // all their samples first (four contiguous samples per lane, transposed into steps) and write
         // afterwards (transposed back).
         bool fourAtOnce = true;
-        for (const allpassm_f* e : lane) fourAtOnce = fourAtOnce && e->getsize() - 2 * e->getmodsize() >= 4;
+        for (const allpassm_f* e : lane)
+            fourAtOnce = fourAtOnce && e->getsize() - 2 * e->getmodsize() >= 4;
 
-        for (std::int64_t r = 0; r < runs; ++r) {
+        for (std::int64_t r = 0; r < runs; ++r)
+        {
             const std::int64_t from = runStart[r], to = runStart[r + 1];
             const float* const read0 = lane[0]->readOrigin() - 2 - minus[from].whole;
             const float* const read1 = lane[1]->readOrigin() - 2 - plus[from].whole;
             const float* const read2 = lane[2]->readOrigin() - 2 - plus[from - 1].whole;
             const float* const read3 = lane[3]->readOrigin() - 2 - plus[from - 1].whole;
             std::int64_t i = from;
-            if (fourAtOnce) {
-                for (; i + 4 <= to; i += 4) {
-                    float4 o0 = float4::load(read0 + i), o1 = float4::load(read1 + i), o2 = float4::load(read2 + i),
-                           o3 = float4::load(read3 + i);
-                    float4::transpose(o0, o1, o2, o3);
+            if (fourAtOnce)
+            {
+                for (; i + 4 <= to; i += 4)
+                {
+                    float4 o0 = float4::load (read0 + i), o1 = float4::load (read1 + i), o2 = float4::load (read2 + i),
+                           o3 = float4::load (read3 + i);
+                    float4::transpose (o0, o1, o2, o3);
                     // The newer sample of a step is the older one of the next step.
-                    const float4 n3 = float4::lowHalves(
-                        float4::interleaveLow(float4::load1(read0 + i + 4), float4::load1(read1 + i + 4)),
-                        float4::interleaveLow(float4::load1(read2 + i + 4), float4::load1(read3 + i + 4)));
-                    float4 t0 = step(i, o0, o1);
-                    float4 t1 = step(i + 1, o1, o2);
-                    float4 t2 = step(i + 2, o2, o3);
-                    float4 t3 = step(i + 3, o3, n3);
-                    float4::transpose(t0, t1, t2, t3);
-                    t0.store(write0 + i);
-                    t1.store(write1 + i);
-                    t2.store(write2 + i);
-                    t3.store(write3 + i);
+                    const float4 n3 = float4::lowHalves (
+                        float4::interleaveLow (float4::load1 (read0 + i + 4), float4::load1 (read1 + i + 4)),
+                        float4::interleaveLow (float4::load1 (read2 + i + 4), float4::load1 (read3 + i + 4)));
+                    float4 t0 = step (i, o0, o1);
+                    float4 t1 = step (i + 1, o1, o2);
+                    float4 t2 = step (i + 2, o2, o3);
+                    float4 t3 = step (i + 3, o3, n3);
+                    float4::transpose (t0, t1, t2, t3);
+                    t0.store (write0 + i);
+                    t1.store (write1 + i);
+                    t2.store (write2 + i);
+                    t3.store (write3 + i);
                 }
             }
-            for (; i < to; ++i) {
-                const float4 a = float4::interleaveLow(float4::load2(read0 + i), float4::load2(read1 + i));
-                const float4 b = float4::interleaveLow(float4::load2(read2 + i), float4::load2(read3 + i));
-                const float4 t = step(i, float4::lowHalves(a, b), float4::highHalves(a, b));
+            for (; i < to; ++i)
+            {
+                const float4 a = float4::interleaveLow (float4::load2 (read0 + i), float4::load2 (read1 + i));
+                const float4 b = float4::interleaveLow (float4::load2 (read2 + i), float4::load2 (read3 + i));
+                const float4 t = step (i, float4::lowHalves (a, b), float4::highHalves (a, b));
                 write0[i] = t.lane0();
                 write1[i] = t.lane<1>();
                 write2[i] = t.lane<2>();
@@ -335,96 +367,103 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes(std::int64_t n, const modpoint* p
             }
         }
 
-        alignas(16) float s[4], gLast[4], last[4];
-        state.store(s);
-        laneFeedback[n - 1].store(gLast);
-        previous.store(last);
-        for (int c = 0; c < 4; ++c) {
+        alignas (16) float s[4], gLast[4], last[4];
+        state.store (s);
+        laneFeedback[n - 1].store (gLast);
+        previous.store (last);
+        for (int c = 0; c < 4; ++c)
+        {
             lane[c]->interpolationState() = s[c];
-            lane[c]->setfeedbacknow(gLast[c]);
-            lane[c]->advance(n - 1);
+            lane[c]->setfeedbacknow (gLast[c]);
+            lane[c]->advance (n - 1);
         }
 
         // Sample n − 1 of stage k + 1 on its own, from stage k's last output.
-        chain[2 * (n - 1)] = inputL[k + 1].process(last[0], plus[n - 1], 1.0f * jitter[n - 1]);
-        chain[2 * (n - 1) + 1] = inputR[k + 1].process(last[1], plus[n - 1], 1.0f * jitter[n - 1]);
+        chain[2 * (n - 1)] = inputL[k + 1].process (last[0], plus[n - 1], 1.0f * jitter[n - 1]);
+        chain[2 * (n - 1) + 1] = inputR[k + 1].process (last[1], plus[n - 1], 1.0f * jitter[n - 1]);
     }
 
-    for (std::int64_t s = 0; s < n; ++s) {
+    for (std::int64_t s = 0; s < n; ++s)
+    {
         tankInL[s] = chain[2 * s];
         tankInR[s] = chain[2 * s + 1];
     }
 }
 
-void progenitor2_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void progenitor2_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
     if (reverbType == reverbTypeCore)
-        progenitor_f::processreplace(inL, inR, outL, outR, count);
+        progenitor_f::processreplace (inL, inR, outL, outR, count);
     else
-        processPasses(inL, inR, outL, outR, count);
+        processPasses (inL, inR, outL, outR, count);
 }
 
-FV3_HOT_LOOP void progenitor2_f::processPasses(float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+FV3_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    for (std::int64_t done = 0; done < count;) {
-        const std::int64_t n = std::min(count - done, blockSize);
+    for (std::int64_t done = 0; done < count;)
+    {
+        const std::int64_t n = std::min (count - done, blockSize);
 
         // Control signals: noise, tank modulation (jittered by the noise) and comb modulation.
-        fillNoise(n);
-        fillModulation(n, noise, lfojitter);
-        for (std::int64_t i = 0; i < n; ++i) jitter[i] = noise[i] * feedbackjitter;
-        for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus}) t->depth = -1.0f;
+        fillNoise (n);
+        fillModulation (n, noise, lfojitter);
+        for (std::int64_t i = 0; i < n; ++i)
+            jitter[i] = noise[i] * feedbackjitter;
+        for (modTrack* t : { &tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus })
+            t->depth = -1.0f;
 
         // Input, DC blocker; left and right side by side.
-        for (std::int64_t i = 0; i < n; ++i) {
-            dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
-            dryInR[i] = flush(inR[done + i]);
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence
+            dryInR[i] = flush (inR[done + i]);
         }
         {
-            dcblock_f* const blockers[4] = {&dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR};
-            lanes4<dcblock_f> dc(blockers);
-            mapStereo(dryInL, dryInR, tankInL, tankInR, n, [&dc](float4 x) { return dc.process(x); });
+            dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
+            lanes4<dcblock_f> dc (blockers);
+            mapStereo (dryInL, dryInR, tankInL, tankInR, n, [&dc] (float4 x) { return dc.process (x); });
             dc.store();
         }
 
-        runInputChains(n);
+        runInputChains (n);
 
         // Cross-feed shaping, cross-mix and input low-pass.
-        std::copy_n(tankInL, n, crossOutL);
-        std::copy_n(tankInR, n, crossOutR);
-        for (int k = 0; k < crossStages; ++k) {
-            crossL[k].processBlock(crossOutL, n);
-            crossR[k].processBlock(crossOutR, n);
+        std::copy_n (tankInL, n, crossOutL);
+        std::copy_n (tankInR, n, crossOutR);
+        for (int k = 0; k < crossStages; ++k)
+        {
+            crossL[k].processBlock (crossOutL, n);
+            crossR[k].processBlock (crossOutR, n);
         }
         // Each side takes the other side's cross-feed; the low-passes run side by side.
-        for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
             const float l = tankInL[i] + crossmix * crossOutR[i];
             const float r = tankInR[i] + crossmix * crossOutL[i];
             tankInL[i] = l;
             tankInR[i] = r;
         }
         {
-            firstorder_f* const lowpasses[4] = {&inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR};
-            lanes4<firstorder_f> lowpass(lowpasses);
-            mapStereo(tankInL, tankInR, tankInL, tankInR, n, [&lowpass](float4 x) { return lowpass.process(x); });
+            firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
+            lanes4<firstorder_f> lowpass (lowpasses);
+            mapStereo (tankInL, tankInR, tankInL, tankInR, n, [&lowpass] (float4 x) { return lowpass.process (x); });
             lowpass.store();
         }
 
         // Tank and output taps (groups summed in float, weighted in double).
-        runTankBlock(n, jitter, &bassAllpassL, &bassAllpassR);
-        const auto tap = [this](int number) { return tapValues[number - 1]; };
-        for (std::int64_t i = 0; i < n; ++i) {
-            const float nearL = tap(8)[i] - tap(10)[i] + tap(1)[i] - tap(12)[i] - tap(2)[i];
-            const float deepL = tap(11)[i] + tap(15)[i] + tap(17)[i] - tap(19)[i] + tap(21)[i] + tap(23)[i] + tap(25)[i] -
-                                tap(29)[i];
-            const float nearR = tap(2)[i] - tap(4)[i] + tap(6)[i] - tap(7)[i] - tap(13)[i] - tap(14)[i];
-            const float deepR = tap(5)[i] + tap(16)[i] + tap(18)[i] - tap(20)[i] + tap(22)[i] + tap(24)[i] + tap(26)[i] -
-                                tap(30)[i];
-            tapOutL[i] = static_cast<float>(0.219 * nearL + 0.469 * tap(9)[i] + 0.064 * deepL + 0.045 * tap(27)[i]);
-            tapOutR[i] = static_cast<float>(0.219 * nearR + 0.469 * tap(3)[i] + 0.064 * deepR + 0.045 * tap(28)[i]);
+        runTankBlock (n, jitter, &bassAllpassL, &bassAllpassR);
+        const auto tap = [this] (int number) { return tapValues[number - 1]; };
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const float nearL = tap (8)[i] - tap (10)[i] + tap (1)[i] - tap (12)[i] - tap (2)[i];
+            const float deepL = tap (11)[i] + tap (15)[i] + tap (17)[i] - tap (19)[i] + tap (21)[i] + tap (23)[i] + tap (25)[i] - tap (29)[i];
+            const float nearR = tap (2)[i] - tap (4)[i] + tap (6)[i] - tap (7)[i] - tap (13)[i] - tap (14)[i];
+            const float deepR = tap (5)[i] + tap (16)[i] + tap (18)[i] - tap (20)[i] + tap (22)[i] + tap (24)[i] + tap (26)[i] - tap (30)[i];
+            tapOutL[i] = static_cast<float> (0.219 * nearL + 0.469 * tap (9)[i] + 0.064 * deepL + 0.045 * tap (27)[i]);
+            tapOutR[i] = static_cast<float> (0.219 * nearR + 0.469 * tap (3)[i] + 0.064 * deepR + 0.045 * tap (28)[i]);
         }
 
-        finishBlock(n, outL + done, outR + done);
+        finishBlock (n, outL + done, outR + done);
         done += n;
     }
 }

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-namespace fv3 {
+namespace fv3
+{
 
 class progenitor2_f : public progenitor_f
 {
@@ -25,25 +26,25 @@ public:
         and the input and cross-feed allpasses. */
     void mute() override;
     /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
-    void processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
+    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
 
     /** Feedback magnitude of the twenty input allpasses (stored negated in them). */
-    void setidiffusion1(float v);
+    void setidiffusion1 (float v);
     float getidiffusion1() const noexcept { return idiffusion1; }
     /** Noise added to the tank LFO before its depth. */
-    void setlfojitter(float v) noexcept { lfojitter = v; }
+    void setlfojitter (float v) noexcept { lfojitter = v; }
     float getlfojitter() const noexcept { return lfojitter; }
     /** Noise added to the feedback of every modulated allpass. */
-    void setfeedbackjitter(float v);
+    void setfeedbackjitter (float v);
     float getfeedbackjitter() const noexcept { return feedbackjitter; }
     /** Feedback of the eight cross-feed allpasses. */
-    void setcrossdiffusion(float v);
+    void setcrossdiffusion (float v);
     float getcrossdiffusion() const noexcept { return crossdiffusion; }
     /** Gain of the cross-feed from each channel into the other. */
-    void setcrossmix(float v) noexcept { crossmix = v; }
+    void setcrossmix (float v) noexcept { crossmix = v; }
     float getcrossmix() const noexcept { return crossmix; }
     /** Frequency (Hz) and bandwidth (octaves) of the allpasses before the bass filters. */
-    void setbassallpass(float freq, float bandwidth);
+    void setbassallpass (float freq, float bandwidth);
     float getbassallpassfreq() const noexcept { return bassallpassfreq; }
     float getbassallpassbandwidth() const noexcept { return bassallpassbandwidth; }
 
@@ -52,9 +53,9 @@ protected:
     static constexpr int crossStages = 4;
 
     /** processreplace of the modulated engine (not the core's): the work, in passes of blockSize samples. */
-    void processPasses(float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
+    void processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
     /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
-    void fillNoise(std::int64_t n) noexcept;
+    void fillNoise (std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
     void regenerateNoise() noexcept;
     /** Uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
@@ -62,17 +63,17 @@ protected:
     {
         // 64-bit linear congruential generator (Knuth's MMIX constants); its top 31 bits are uniform.
         randomState = randomState * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::int64_t>(randomState >> 33);
+        return static_cast<std::int64_t> (randomState >> 33);
     }
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
     /** Runs both input chains over the n samples of the pass, tankInL/R in place: all twenty allpasses
         at once when they allow it (see runInputLanes), else one element at a time. */
-    void runInputChains(std::int64_t n) noexcept;
+    void runInputChains (std::int64_t n) noexcept;
     /** The input chains two stages at a time in four lanes: stages k and k + 1 of both channels, the
         second one sample behind the first, so that the first stage's output of one step is the second
         stage's input of the next step. */
-    void runInputLanes(std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
+    void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
 
     float idiffusion1 = 0.78f;
     float lfojitter = 0.09f;
@@ -96,7 +97,7 @@ protected:
 
     // Per-pass work arrays.
     float noise[blockSize] = {};
-    float jitter[blockSize] = {};                               // noise × feedbackjitter
+    float jitter[blockSize] = {}; // noise × feedbackjitter
     float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
     modTrack inputPlus, inputMinus;
     float4 laneRest[blockSize], laneFeedback[blockSize]; // per-sample lane data of runInputLanes

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <iterator>
 
-namespace fv3 {
+namespace fv3
+{
 
-namespace {
+namespace
+{
 
 /** Base rate of every tank length. */
 constexpr float baseRate = 34125.0f;
@@ -22,23 +24,23 @@ constexpr std::int64_t delayL1Length = 2, delayL2Length = 1055, delayL3Length = 
 constexpr std::int64_t delayR1Length = 1, delayR2Length = 1460, delayR3Length = 500, delayR4Length = 16;
 
 // Output tap offsets at the base rate.
-constexpr std::int64_t tapOffsets[] = {276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572};
+constexpr std::int64_t tapOffsets[] = { 276, 468, 625, 312, 8, 24, 36, 40, 1, 192, 1572 };
 
 /** The most a signal may gain on its way through one half of the tank, back to where it is fed back. */
 constexpr double maxHalfLoopGain = 0.999;
 
 /** The largest gain over all frequencies of an allpass (d · z^-N − f) / (1 − f · z^-N) with decay d
     whose feedback f lies anywhere within ±jitter of the given one (|f| < 1). */
-double decayedAllpassPeak(float decay, float feedback, float jitter) noexcept
+double decayedAllpassPeak (float decay, float feedback, float jitter) noexcept
 {
     // The squared gain, (d² − 2 d f c + f²) / (1 − 2 f c + f²) with c = cos of the phase of z^-N, is a
     // ratio of two linear functions of c and so is largest at c = ±1: (d + |f|) / (1 + |f|) or
     // |d − |f|| / (1 − |f|). Each of these is largest at an end of the range of |f|. The same bound holds
     // for a nested allpass, whose inner part (gain at most 1) stands in for z^-N.
-    const double d = std::fabs(decay);
-    const auto peakAt = [d](double f) { return std::max((d + f) / (1.0 + f), std::fabs(d - f) / (1.0 - f)); };
-    const double f = std::fabs(feedback), j = std::fabs(jitter);
-    return std::max(peakAt(std::max(f - j, 0.0)), peakAt(std::min(f + j, 0.999999)));
+    const double d = std::fabs (decay);
+    const auto peakAt = [d] (double f) { return std::max ((d + f) / (1.0 + f), std::fabs (d - f) / (1.0 - f)); };
+    const double f = std::fabs (feedback), j = std::fabs (jitter);
+    return std::max (peakAt (std::max (f - j, 0.0)), peakAt (std::min (f + j, 0.999999)));
 }
 
 /** The largest output low-pass frequency as a fraction of the rate: rate / 2.5. */
@@ -49,19 +51,19 @@ constexpr float outputLowpassRateDivisor = 2.5f;
 progenitor_f::progenitor_f()
 {
     // The output combs start undamped: feedback 0, all of the input and none of the state.
-    combL.setdamp(0.0f);
-    combR.setdamp(0.0f);
-    addTap(fromDelayL3, &tap1);
-    addTap(fromDelayR3, &tap2);
-    addTap(fromDelayR2, &tap3);
-    addTap(fromDelayL3, &tap4);
-    addTap(fromDelayR4, &tap5);
-    addTap(fromDelayR3, &tap6);
-    addTap(fromDelayL4, &tap7);
-    addTap(fromDelayL3, &tap8);
-    addTap(fromDelayL2, &tap9);
-    addTap(fromDelayR3, &tap10);
-    addTap(fromDelayL4, &tap11);
+    combL.setdamp (0.0f);
+    combR.setdamp (0.0f);
+    addTap (fromDelayL3, &tap1);
+    addTap (fromDelayR3, &tap2);
+    addTap (fromDelayR2, &tap3);
+    addTap (fromDelayL3, &tap4);
+    addTap (fromDelayR4, &tap5);
+    addTap (fromDelayR3, &tap6);
+    addTap (fromDelayL4, &tap7);
+    addTap (fromDelayL3, &tap8);
+    addTap (fromDelayL2, &tap9);
+    addTap (fromDelayR3, &tap10);
+    addTap (fromDelayL4, &tap11);
     // Sized at the default rate from the start, so the engine processes sensibly before its first setSampleRate.
     progenitor_f::setFsFactors();
 }
@@ -73,30 +75,34 @@ void progenitor_f::setFsFactors()
     revbase_f::setFsFactors();
     const float factor = getTotalFactorFs() / baseRate;
     const float modFactor = getTotalSampleRate() / baseRate;
-    try {
-        const std::int64_t depth = p_(modDepth, modFactor);
-        modL1.setsize(p_(modL1Length, factor), depth);
-        modL2.setsize(p_(modL2Length, factor), depth);
-        modR1.setsize(p_(modR1Length, factor), depth);
-        modR2.setsize(p_(modR2Length, factor), depth);
-        nestL.setsize(p_(nestLInner, factor), p_(nestLOuter, factor));
-        nestR.setsize(p_(nestRInner, factor), p_(nestROuter, factor));
-        dnestL.setsize(p_(dnestL1, factor), p_(dnestLDepth, factor), p_(dnestL2, factor), p_(dnestL3, factor));
-        dnestR.setsize(p_(dnestR1, factor), p_(dnestRDepth, factor), p_(dnestR2, factor), p_(dnestR3, factor));
-        delayL1.setsize(p_(delayL1Length, factor));
-        delayL2.setsize(p_(delayL2Length, factor));
-        delayL3.setsize(p_(delayL3Length, factor));
-        delayL4.setsize(p_(delayL4Length, factor));
-        delayR1.setsize(p_(delayR1Length, factor));
-        delayR2.setsize(p_(delayR2Length, factor));
-        delayR3.setsize(p_(delayR3Length, factor));
-        delayR4.setsize(p_(delayR4Length, factor));
-    } catch (...) {
+    try
+    {
+        const std::int64_t depth = p_ (modDepth, modFactor);
+        modL1.setsize (p_ (modL1Length, factor), depth);
+        modL2.setsize (p_ (modL2Length, factor), depth);
+        modR1.setsize (p_ (modR1Length, factor), depth);
+        modR2.setsize (p_ (modR2Length, factor), depth);
+        nestL.setsize (p_ (nestLInner, factor), p_ (nestLOuter, factor));
+        nestR.setsize (p_ (nestRInner, factor), p_ (nestROuter, factor));
+        dnestL.setsize (p_ (dnestL1, factor), p_ (dnestLDepth, factor), p_ (dnestL2, factor), p_ (dnestL3, factor));
+        dnestR.setsize (p_ (dnestR1, factor), p_ (dnestRDepth, factor), p_ (dnestR2, factor), p_ (dnestR3, factor));
+        delayL1.setsize (p_ (delayL1Length, factor));
+        delayL2.setsize (p_ (delayL2Length, factor));
+        delayL3.setsize (p_ (delayL3Length, factor));
+        delayL4.setsize (p_ (delayL4Length, factor));
+        delayR1.setsize (p_ (delayR1Length, factor));
+        delayR2.setsize (p_ (delayR2Length, factor));
+        delayR3.setsize (p_ (delayR3Length, factor));
+        delayR4.setsize (p_ (delayR4Length, factor));
+    }
+    catch (...)
+    {
         fitCoreTaps();
         throw;
     }
-    std::int64_t* const taps[] = {&tap1, &tap2, &tap3, &tap4, &tap5, &tap6, &tap7, &tap8, &tap9, &tap10, &tap11};
-    for (std::size_t i = 0; i < std::size(taps); ++i) *taps[i] = f_(tapOffsets[i], factor);
+    std::int64_t* const taps[] = { &tap1, &tap2, &tap3, &tap4, &tap5, &tap6, &tap7, &tap8, &tap9, &tap10, &tap11 };
+    for (std::size_t i = 0; i < std::size (taps); ++i)
+        *taps[i] = f_ (tapOffsets[i], factor);
     fitCoreTaps();
     resetdecay();
     applyDCBlock();
@@ -112,43 +118,43 @@ void progenitor_f::setFsFactors()
 
 void progenitor_f::fitCoreTaps() noexcept
 {
-    auto fit = [](std::int64_t& tap, std::int64_t size) { tap = std::clamp<std::int64_t>(tap, 1, std::max<std::int64_t>(size, 1)); };
-    fit(tap1, delayL3.getsize());
-    fit(tap2, delayR3.getsize());
-    fit(tap3, delayR2.getsize());
-    fit(tap4, delayL3.getsize());
-    fit(tap5, delayR4.getsize());
-    fit(tap6, delayR3.getsize());
-    fit(tap7, delayL4.getsize());
-    fit(tap8, delayL3.getsize());
-    fit(tap9, delayL2.getsize());
-    fit(tap10, delayR3.getsize());
-    fit(tap11, delayL4.getsize());
+    auto fit = [] (std::int64_t& tap, std::int64_t size) { tap = std::clamp<std::int64_t> (tap, 1, std::max<std::int64_t> (size, 1)); };
+    fit (tap1, delayL3.getsize());
+    fit (tap2, delayR3.getsize());
+    fit (tap3, delayR2.getsize());
+    fit (tap4, delayL3.getsize());
+    fit (tap5, delayR4.getsize());
+    fit (tap6, delayR3.getsize());
+    fit (tap7, delayL4.getsize());
+    fit (tap8, delayL3.getsize());
+    fit (tap9, delayL2.getsize());
+    fit (tap10, delayR3.getsize());
+    fit (tap11, delayL4.getsize());
 }
 
 void progenitor_f::resetdecay()
 {
-    const float a = flush(decaytime / getRSFactor());
-    const float b = flush(decaytime * decayscale / getRSFactor());
+    const float a = flush (decaytime / getRSFactor());
+    const float b = flush (decaytime * decayscale / getRSFactor());
     // Each base value is the gain for a decay time of 1 s at room-size factor 1: gain = base^(1 / a).
-    loopgain = std::pow(10.0f, std::log10(loopdecay) / a);
-    const float g1 = std::pow(10.0f, std::log10(innerdecay) / b);
-    const float g2 = std::pow(10.0f, std::log10(outerdecay) / b);
-    const float g3 = std::pow(10.0f, std::log10(secondmoddecay) / b);
-    nestL.setinnerdecay(g1);
-    nestR.setinnerdecay(g1);
-    dnestL.setdecay1(g1);
-    dnestL.setdecay2(g1);
-    dnestR.setdecay1(g1);
-    dnestR.setdecay2(g1);
-    modL1.setdecay(g2);
-    modR1.setdecay(g2);
-    nestL.setouterdecay(g2);
-    nestR.setouterdecay(g2);
-    dnestL.setdecay3(g2);
-    dnestR.setdecay3(g2);
-    modL2.setdecay(g3);
-    modR2.setdecay(g3);
+    loopgain = std::pow (10.0f, std::log10 (loopdecay) / a);
+    const float g1 = std::pow (10.0f, std::log10 (innerdecay) / b);
+    const float g2 = std::pow (10.0f, std::log10 (outerdecay) / b);
+    const float g3 = std::pow (10.0f, std::log10 (secondmoddecay) / b);
+    nestL.setinnerdecay (g1);
+    nestR.setinnerdecay (g1);
+    dnestL.setdecay1 (g1);
+    dnestL.setdecay2 (g1);
+    dnestR.setdecay1 (g1);
+    dnestR.setdecay2 (g1);
+    modL1.setdecay (g2);
+    modR1.setdecay (g2);
+    nestL.setouterdecay (g2);
+    nestR.setouterdecay (g2);
+    dnestL.setdecay3 (g2);
+    dnestR.setdecay3 (g2);
+    modL2.setdecay (g3);
+    modR2.setdecay (g3);
 
     // Each half feeds the other through (1 + bassgain · bass filter) · loopgain, then the damping
     // low-pass (gain at most 1), the two modulated allpasses and the outer loops of the nested and
@@ -156,127 +162,219 @@ void progenitor_f::resetdecay()
     // product of their largest gains exceeds maxHalfLoopGain, as it does with short rooms and long
     // decays (the bass branch lifts the low end above the decay gain), loopgain is lowered to keep
     // the tank decaying at every frequency. Other settings keep their loop gain unchanged.
-    const double bass = 1.0 + std::fabs(bassgain) * biquad_f::peakLPF_RBJ(limFs2(bassfreq), bassbandwidth > 0.0f ? bassbandwidth : 1.0f,
-                                                                             getTotalSampleRate());
-    const double halfLoop = std::fabs(loopgain) * bass * decayedAllpassPeak(g2, tankdiffusion1, tankFeedbackJitter)
-                            * decayedAllpassPeak(g3, tankdiffusion2, tankFeedbackJitter)
-                            * decayedAllpassPeak(g2, tankdiffusion3, 0.0f) * decayedAllpassPeak(g2, tankdiffusion3, 0.0f);
-    if (!(halfLoop <= maxHalfLoopGain))
-        loopgain = std::isfinite(halfLoop) ? static_cast<float>(loopgain * (maxHalfLoopGain / halfLoop)) : 0.0f;
+    const double bass = 1.0 + std::fabs (bassgain) * biquad_f::peakLPF_RBJ (limFs2 (bassfreq), bassbandwidth > 0.0f ? bassbandwidth : 1.0f, getTotalSampleRate());
+    const double halfLoop = std::fabs (loopgain) * bass * decayedAllpassPeak (g2, tankdiffusion1, tankFeedbackJitter)
+                            * decayedAllpassPeak (g3, tankdiffusion2, tankFeedbackJitter)
+                            * decayedAllpassPeak (g2, tankdiffusion3, 0.0f) * decayedAllpassPeak (g2, tankdiffusion3, 0.0f);
+    if (! (halfLoop <= maxHalfLoopGain))
+        loopgain = std::isfinite (halfLoop) ? static_cast<float> (loopgain * (maxHalfLoopGain / halfLoop)) : 0.0f;
 }
 
 void progenitor_f::applyDiffusion()
 {
-    modL1.setfeedback(tankdiffusion1);
-    modR1.setfeedback(tankdiffusion1);
-    modL2.setfeedback(tankdiffusion2);
-    modR2.setfeedback(tankdiffusion2);
-    nestL.setouterfeedback(tankdiffusion3);
-    nestR.setouterfeedback(tankdiffusion3);
-    dnestL.setfeedback3(tankdiffusion3);
-    dnestR.setfeedback3(tankdiffusion3);
-    nestL.setinnerfeedback(tankdiffusion4);
-    nestR.setinnerfeedback(tankdiffusion4);
-    dnestL.setfeedback1(tankdiffusion4);
-    dnestL.setfeedback2(tankdiffusion4);
-    dnestR.setfeedback1(tankdiffusion4);
-    dnestR.setfeedback2(tankdiffusion4);
+    modL1.setfeedback (tankdiffusion1);
+    modR1.setfeedback (tankdiffusion1);
+    modL2.setfeedback (tankdiffusion2);
+    modR2.setfeedback (tankdiffusion2);
+    nestL.setouterfeedback (tankdiffusion3);
+    nestR.setouterfeedback (tankdiffusion3);
+    dnestL.setfeedback3 (tankdiffusion3);
+    dnestR.setfeedback3 (tankdiffusion3);
+    nestL.setinnerfeedback (tankdiffusion4);
+    nestR.setinnerfeedback (tankdiffusion4);
+    dnestL.setfeedback1 (tankdiffusion4);
+    dnestL.setfeedback2 (tankdiffusion4);
+    dnestR.setfeedback1 (tankdiffusion4);
+    dnestR.setfeedback2 (tankdiffusion4);
 }
 
 void progenitor_f::applyDCBlock()
 {
-    const float f = limFs2(dcblockfreq);
-    dcBlockL.setCutoff(f, getTotalSampleRate());
-    dcBlockR.setCutoff(f, getTotalSampleRate());
+    const float f = limFs2 (dcblockfreq);
+    dcBlockL.setCutoff (f, getTotalSampleRate());
+    dcBlockR.setCutoff (f, getTotalSampleRate());
 }
 
 void progenitor_f::applyInputLowpass()
 {
-    const float f = limFs2(inputlowpass);
-    inputLowpassL.setLPF(f, getTotalSampleRate());
-    inputLowpassR.setLPF(f, getTotalSampleRate());
+    const float f = limFs2 (inputlowpass);
+    inputLowpassL.setLPF (f, getTotalSampleRate());
+    inputLowpassR.setLPF (f, getTotalSampleRate());
 }
 
 void progenitor_f::applyDamping()
 {
-    const float f = limFs2(loopdampfreq);
-    dampL.setLPF(f, getTotalSampleRate());
-    dampR.setLPF(f, getTotalSampleRate());
+    const float f = limFs2 (loopdampfreq);
+    dampL.setLPF (f, getTotalSampleRate());
+    dampR.setLPF (f, getTotalSampleRate());
 }
 
 void progenitor_f::applyOutputLowpass()
 {
     const float rate = getTotalSampleRate();
-    const float f = limFs2(std::min(outputlowpass, rate / outputLowpassRateDivisor));
-    const float bw = std::max(outputbandwidth, 0.0f);
-    outputLowpassL.setLPF_RBJ(f, bw, rate);
-    outputLowpassR.setLPF_RBJ(f, bw, rate);
+    const float f = limFs2 (std::min (outputlowpass, rate / outputLowpassRateDivisor));
+    const float bw = std::max (outputbandwidth, 0.0f);
+    outputLowpassL.setLPF_RBJ (f, bw, rate);
+    outputLowpassR.setLPF_RBJ (f, bw, rate);
 }
 
 void progenitor_f::applyTankLfo()
 {
     const float rate = getTotalSampleRate();
-    tankLfo.setFraction(limFs2(lfofreq) / rate);
-    tankLfoSmoother.setLPF(limFs2(lfosmoothing), rate);
-    lfodepth = clampFloat(lfodepth, 0.0f, 1.0f);
+    tankLfo.setFraction (limFs2 (lfofreq) / rate);
+    tankLfoSmoother.setLPF (limFs2 (lfosmoothing), rate);
+    lfodepth = clampFloat (lfodepth, 0.0f, 1.0f);
 }
 
 void progenitor_f::applyCombDelay()
 {
     // The comb delay follows the sample rate only, not the room size.
-    const float ms = std::max(combdelay, 0.0f);
-    const std::int64_t n = p_(ms, getTotalSampleRate() * 0.001f);
-    combL.setsize(n);
-    combR.setsize(n);
+    const float ms = std::max (combdelay, 0.0f);
+    const std::int64_t n = p_ (ms, getTotalSampleRate() * 0.001f);
+    combL.setsize (n);
+    combR.setsize (n);
 }
 
 void progenitor_f::applyCombLfo()
 {
     const float rate = getTotalSampleRate();
-    combLfo.setFraction(limFs2(comblfofreq) / rate);
-    combLfoSmoother.setLPF(limFs2(comblfosmoothing), rate);
-    comblfodepth = clampFloat(comblfodepth, 0.0f, 1.0f);
+    combLfo.setFraction (limFs2 (comblfofreq) / rate);
+    combLfoSmoother.setLPF (limFs2 (comblfosmoothing), rate);
+    comblfodepth = clampFloat (comblfodepth, 0.0f, 1.0f);
 }
 
 void progenitor_f::applyBass()
 {
-    const float f = limFs2(bassfreq);
+    const float f = limFs2 (bassfreq);
     const float bw = bassbandwidth > 0.0f ? bassbandwidth : 1.0f;
-    bassL.setLPF_RBJ(f, bw, getTotalSampleRate());
-    bassR.setLPF_RBJ(f, bw, getTotalSampleRate());
+    bassL.setLPF_RBJ (f, bw, getTotalSampleRate());
+    bassR.setLPF_RBJ (f, bw, getTotalSampleRate());
 }
 
-void progenitor_f::setdecaytime(float v) { decaytime = v; resetdecay(); }
-void progenitor_f::setloopdecay(float v) { loopdecay = v; resetdecay(); }
-void progenitor_f::setinnerdecay(float v) { innerdecay = v; resetdecay(); }
-void progenitor_f::setouterdecay(float v) { outerdecay = v; resetdecay(); }
-void progenitor_f::setsecondmoddecay(float v) { secondmoddecay = v; resetdecay(); }
-void progenitor_f::setdecayscale(float v) { decayscale = v; resetdecay(); }
-void progenitor_f::settankdiffusion1(float v) { tankdiffusion1 = v; applyDiffusion(); resetdecay(); }
-void progenitor_f::settankdiffusion2(float v) { tankdiffusion2 = v; applyDiffusion(); resetdecay(); }
-void progenitor_f::settankdiffusion3(float v) { tankdiffusion3 = v; applyDiffusion(); resetdecay(); }
-void progenitor_f::settankdiffusion4(float v) { tankdiffusion4 = v; applyDiffusion(); }
-void progenitor_f::setdcblockfreq(float v) { dcblockfreq = limFs2(v); applyDCBlock(); }
-void progenitor_f::setinputlowpass(float v) { inputlowpass = limFs2(v); applyInputLowpass(); }
-void progenitor_f::setloopdampfreq(float v) { loopdampfreq = limFs2(v); applyDamping(); }
-void progenitor_f::setbassfreq(float v) { bassfreq = limFs2(v); applyBass(); resetdecay(); }
-void progenitor_f::setbassbandwidth(float v) { bassbandwidth = v > 0.0f ? v : 1.0f; applyBass(); resetdecay(); }
-void progenitor_f::setbassgain(float v) { bassgain = v; resetdecay(); }
-
-void progenitor_f::setoutputlowpass(float v)
+void progenitor_f::setdecaytime (float v)
 {
-    outputlowpass = limFs2(std::min(v, getTotalSampleRate() / outputLowpassRateDivisor));
+    decaytime = v;
+    resetdecay();
+}
+void progenitor_f::setloopdecay (float v)
+{
+    loopdecay = v;
+    resetdecay();
+}
+void progenitor_f::setinnerdecay (float v)
+{
+    innerdecay = v;
+    resetdecay();
+}
+void progenitor_f::setouterdecay (float v)
+{
+    outerdecay = v;
+    resetdecay();
+}
+void progenitor_f::setsecondmoddecay (float v)
+{
+    secondmoddecay = v;
+    resetdecay();
+}
+void progenitor_f::setdecayscale (float v)
+{
+    decayscale = v;
+    resetdecay();
+}
+void progenitor_f::settankdiffusion1 (float v)
+{
+    tankdiffusion1 = v;
+    applyDiffusion();
+    resetdecay();
+}
+void progenitor_f::settankdiffusion2 (float v)
+{
+    tankdiffusion2 = v;
+    applyDiffusion();
+    resetdecay();
+}
+void progenitor_f::settankdiffusion3 (float v)
+{
+    tankdiffusion3 = v;
+    applyDiffusion();
+    resetdecay();
+}
+void progenitor_f::settankdiffusion4 (float v)
+{
+    tankdiffusion4 = v;
+    applyDiffusion();
+}
+void progenitor_f::setdcblockfreq (float v)
+{
+    dcblockfreq = limFs2 (v);
+    applyDCBlock();
+}
+void progenitor_f::setinputlowpass (float v)
+{
+    inputlowpass = limFs2 (v);
+    applyInputLowpass();
+}
+void progenitor_f::setloopdampfreq (float v)
+{
+    loopdampfreq = limFs2 (v);
+    applyDamping();
+}
+void progenitor_f::setbassfreq (float v)
+{
+    bassfreq = limFs2 (v);
+    applyBass();
+    resetdecay();
+}
+void progenitor_f::setbassbandwidth (float v)
+{
+    bassbandwidth = v > 0.0f ? v : 1.0f;
+    applyBass();
+    resetdecay();
+}
+void progenitor_f::setbassgain (float v)
+{
+    bassgain = v;
+    resetdecay();
+}
+
+void progenitor_f::setoutputlowpass (float v)
+{
+    outputlowpass = limFs2 (std::min (v, getTotalSampleRate() / outputLowpassRateDivisor));
     applyOutputLowpass();
 }
 
-void progenitor_f::setoutputbandwidth(float v) { outputbandwidth = std::max(v, 0.0f); applyOutputLowpass(); }
-void progenitor_f::setlfofreq(float v) { lfofreq = limFs2(v); applyTankLfo(); }
-void progenitor_f::setlfosmoothing(float v) { lfosmoothing = limFs2(v); applyTankLfo(); }
-void progenitor_f::setlfodepth(float v) { lfodepth = clampFloat(v, 0.0f, 1.0f); }
-void progenitor_f::setcombdelay(float v) { combdelay = std::max(v, 0.0f); applyCombDelay(); }
-void progenitor_f::setcomblfofreq(float v) { comblfofreq = limFs2(v); applyCombLfo(); }
-void progenitor_f::setcomblfosmoothing(float v) { comblfosmoothing = limFs2(v); applyCombLfo(); }
-void progenitor_f::setcomblfodepth(float v) { comblfodepth = clampFloat(v, 0.0f, 1.0f); }
+void progenitor_f::setoutputbandwidth (float v)
+{
+    outputbandwidth = std::max (v, 0.0f);
+    applyOutputLowpass();
+}
+void progenitor_f::setlfofreq (float v)
+{
+    lfofreq = limFs2 (v);
+    applyTankLfo();
+}
+void progenitor_f::setlfosmoothing (float v)
+{
+    lfosmoothing = limFs2 (v);
+    applyTankLfo();
+}
+void progenitor_f::setlfodepth (float v) { lfodepth = clampFloat (v, 0.0f, 1.0f); }
+void progenitor_f::setcombdelay (float v)
+{
+    combdelay = std::max (v, 0.0f);
+    applyCombDelay();
+}
+void progenitor_f::setcomblfofreq (float v)
+{
+    comblfofreq = limFs2 (v);
+    applyCombLfo();
+}
+void progenitor_f::setcomblfosmoothing (float v)
+{
+    comblfosmoothing = limFs2 (v);
+    applyCombLfo();
+}
+void progenitor_f::setcomblfodepth (float v) { comblfodepth = clampFloat (v, 0.0f, 1.0f); }
 
 void progenitor_f::mute()
 {
@@ -291,7 +389,8 @@ void progenitor_f::mute()
     bassR.mute();
     outputLowpassL.mute();
     outputLowpassR.mute();
-    for (delay_f* d : {&delayL1, &delayL2, &delayL3, &delayL4, &delayR1, &delayR2, &delayR3, &delayR4}) d->mute();
+    for (delay_f* d : { &delayL1, &delayL2, &delayL3, &delayL4, &delayR1, &delayR2, &delayR3, &delayR4 })
+        d->mute();
     modL1.mute();
     modL2.mute();
     modR1.mute();
@@ -308,280 +407,302 @@ void progenitor_f::mute()
     combR.mute();
 }
 
-FV3_HOT_LOOP void progenitor_f::fillModulation(std::int64_t n, const float* noise, float jitter) noexcept
+FV3_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
 {
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
-    firstorder_f* const smoothers[4] = {&tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother};
-    lanes4<firstorder_f> smooth(smoothers);
-    if (!lfo_f::inStep(tankLfo, combLfo)) {
-        lfo_f::generatePair(tankLfo, combLfo, tankMod, combMod, n);
-        for (std::int64_t i = 0; i < n; ++i) {
+    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
+    lanes4<firstorder_f> smooth (smoothers);
+    if (! lfo_f::inStep (tankLfo, combLfo))
+    {
+        lfo_f::generatePair (tankLfo, combLfo, tankMod, combMod, n);
+        for (std::int64_t i = 0; i < n; ++i)
+        {
             tankMod[i] = (noise != nullptr ? jitter * noise[i] + tankMod[i] : tankMod[i]) * lfodepth;
             combMod[i] = combMod[i] * comblfodepth;
         }
-        mapStereo(tankMod, combMod, tankMod, combMod, n, [&smooth](float4 x) { return smooth.process(x); });
+        mapStereo (tankMod, combMod, tankMod, combMod, n, [&smooth] (float4 x) { return smooth.process (x); });
         smooth.store();
         return;
     }
     // Lane 0: (jitter · noise + tank LFO) · lfodepth; lane 1: comb LFO · comblfodepth (adding −0 leaves
     // every value as it is).
-    const float4 depths(lfodepth, comblfodepth, lfodepth, comblfodepth);
-    const float4 identity(-0.0f);
-    const auto store = [this](std::int64_t i, float4 y) {
-        alignas(16) float v[4];
-        y.store(v);
+    const float4 depths (lfodepth, comblfodepth, lfodepth, comblfodepth);
+    const float4 identity (-0.0f);
+    const auto store = [this] (std::int64_t i, float4 y) {
+        alignas (16) float v[4];
+        y.store (v);
         tankMod[i] = v[0];
         combMod[i] = v[1];
     };
     if (noise != nullptr)
-        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) {
+        lfo_f::generatePairTo (tankLfo, combLfo, n, [&] (std::int64_t i, float4 s) {
             const float jittered = jitter * noise[i];
-            store(i, smooth.process((s + float4::interleaveLow(float4::load1(&jittered), identity)) * depths));
+            store (i, smooth.process ((s + float4::interleaveLow (float4::load1 (&jittered), identity)) * depths));
         });
     else
-        lfo_f::generatePairTo(tankLfo, combLfo, n, [&](std::int64_t i, float4 s) { store(i, smooth.process(s * depths)); });
+        lfo_f::generatePairTo (tankLfo, combLfo, n, [&] (std::int64_t i, float4 s) { store (i, smooth.process (s * depths)); });
     smooth.store();
 }
 
-FV3_HOT_LOOP void progenitor_f::finishBlock(std::int64_t n, float* outL, float* outR) noexcept
+FV3_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
-    combL.forwardMix<false>(tapOutL, combMod, n);
-    combR.forwardMix<true>(tapOutR, combMod, n);
+    combL.forwardMix<false> (tapOutL, combMod, n);
+    combR.forwardMix<true> (tapOutR, combMod, n);
 
     // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
-    biquad_f* const lowpasses[4] = {&outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR};
-    lanes4<biquad_f> lowpass(lowpasses);
-    mapStereo(tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass](float4 y) { return lowpass.process(y); });
+    biquad_f* const lowpasses[4] = { &outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR };
+    lanes4<biquad_f> lowpass (lowpasses);
+    mapStereo (tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass] (float4 y) { return lowpass.process (y); });
     lowpass.store();
 
     // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
-    wetL.processBlock(tapOutL, n);
-    wetR.processBlock(tapOutR, n);
+    wetL.processBlock (tapOutL, n);
+    wetR.processBlock (tapOutR, n);
     const float* dryOutL = dryInL;
     const float* dryOutR = dryInR;
-    if (dryL.getsize() > 0 || dryR.getsize() > 0) {
-        std::copy_n(dryInL, n, combOutL);
-        std::copy_n(dryInR, n, combOutR);
-        dryL.processBlock(combOutL, n);
-        dryR.processBlock(combOutR, n);
+    if (dryL.getsize() > 0 || dryR.getsize() > 0)
+    {
+        std::copy_n (dryInL, n, combOutL);
+        std::copy_n (dryInR, n, combOutR);
+        dryL.processBlock (combOutL, n);
+        dryR.processBlock (combOutR, n);
         dryOutL = combOutL;
         dryOutR = combOutR;
     }
     const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
     std::int64_t i = 0;
-    const float4 dry4(dryLevel), own4(ownWet), other4(otherWet);
-    for (; i + 4 <= n; i += 4) {
-        const float4 l = float4::load(tapOutL + i), r = float4::load(tapOutR + i);
-        (dry4 * float4::load(dryOutL + i) + own4 * l + other4 * r).flushed().store(outL + i);
-        (dry4 * float4::load(dryOutR + i) + own4 * r + other4 * l).flushed().store(outR + i);
+    const float4 dry4 (dryLevel), own4 (ownWet), other4 (otherWet);
+    for (; i + 4 <= n; i += 4)
+    {
+        const float4 l = float4::load (tapOutL + i), r = float4::load (tapOutR + i);
+        (dry4 * float4::load (dryOutL + i) + own4 * l + other4 * r).flushed().store (outL + i);
+        (dry4 * float4::load (dryOutR + i) + own4 * r + other4 * l).flushed().store (outR + i);
     }
-    for (; i < n; ++i) {
-        outL[i] = flush(dryLevel * dryOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
-        outR[i] = flush(dryLevel * dryOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
+    for (; i < n; ++i)
+    {
+        outL[i] = flush (dryLevel * dryOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
+        outR[i] = flush (dryLevel * dryOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
     }
-    if (n > 0) {
-        combL.setfeedback(combMod[n - 1]);
-        combR.setfeedback(-combMod[n - 1]);
+    if (n > 0)
+    {
+        combL.setfeedback (combMod[n - 1]);
+        combR.setfeedback (-combMod[n - 1]);
     }
 }
 
-void progenitor_f::addTap(tapSource source, const std::int64_t* offset) noexcept
+void progenitor_f::addTap (tapSource source, const std::int64_t* offset) noexcept
 {
-    if (tapCount >= maxTaps) return;
-    tapsFrom[source].numbers[tapsFrom[source].count++] = static_cast<std::int8_t>(tapCount);
-    tapRequests[tapCount++] = {source, offset};
+    if (tapCount >= maxTaps)
+        return;
+    tapsFrom[source].numbers[tapsFrom[source].count++] = static_cast<std::int8_t> (tapCount);
+    tapRequests[tapCount++] = { source, offset };
 }
 
-const modpoint* progenitor_f::offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept
+const modpoint* progenitor_f::offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept
 {
-    if (track.depth != depth) {
-        allpassm_f::modulateBlock(depth, sign, tankMod, track.points, n);
+    if (track.depth != depth)
+    {
+        allpassm_f::modulateBlock (depth, sign, tankMod, track.points, n);
         track.depth = depth;
     }
     return track.points;
 }
 
-FV3_HOT_LOOP void progenitor_f::delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off,
-                             std::int64_t b) noexcept
+FV3_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
+                                           std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; i < list.count; ++i)
+    {
         const int t = list.numbers[i];
-        line.tapBlock(in, *tapRequests[t].offset, tapValues[t] + off, b);
+        line.tapBlock (in, *tapRequests[t].offset, tapValues[t] + off, b);
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of,
-                                    std::int64_t off, std::int64_t b) noexcept
+FV3_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
+                                                  std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i) {
-        const int t = list.numbers[i];
-        const std::int64_t k = *tapRequests[t].offset;
-        line.tapBeforeBlock(buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
-    }
-}
-
-FV3_HOT_LOOP void progenitor_f::bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of,
-                                   std::int64_t off, std::int64_t b) noexcept
-{
-    const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; i < list.count; ++i)
+    {
         const int t = list.numbers[i];
         const std::int64_t k = *tapRequests[t].offset;
-        ring::tapFromBlock(written, buffer1Of ? buffer1Of->tap1WriteOffset(k) : k, tapValues[t] + off, b);
+        line.tapBeforeBlock (buffer1Of ? buffer1Of->tap1WriteOffset (k) : k, tapValues[t] + off, b);
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
+FV3_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
+                                                 std::int64_t off, std::int64_t b) noexcept
+{
+    const tapList& list = tapsFrom[source];
+    for (int i = 0; i < list.count; ++i)
+    {
+        const int t = list.numbers[i];
+        const std::int64_t k = *tapRequests[t].offset;
+        ring::tapFromBlock (written, buffer1Of ? buffer1Of->tap1WriteOffset (k) : k, tapValues[t] + off, b);
+    }
+}
+
+FV3_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
     firstorder_f damp = h.damp;
     const float gain = bassgain, loop = loopgain;
-    const auto finish = [&](std::int64_t i, float bass) { x[i] = damp.process((bass * gain + fb[i]) * loop + in[i]); };
-    if (h.preBass == nullptr) {
+    const auto finish = [&] (std::int64_t i, float bass) { x[i] = damp.process ((bass * gain + fb[i]) * loop + in[i]); };
+    if (h.preBass == nullptr)
+    {
         biquad_f bass = h.bass;
-        for (std::int64_t i = 0; i < b; ++i) finish(i, bass.process(fb[i]));
+        for (std::int64_t i = 0; i < b; ++i)
+            finish (i, bass.process (fb[i]));
         h.bass = bass;
-    } else if (b < 2) {
-        for (std::int64_t i = 0; i < b; ++i) finish(i, h.bass.process(h.preBass->process(fb[i])));
-    } else {
+    }
+    else if (b < 2)
+    {
+        for (std::int64_t i = 0; i < b; ++i)
+            finish (i, h.bass.process (h.preBass->process (fb[i])));
+    }
+    else
+    {
         // The pre-bass allpass and the bass filter side by side, the second one sample behind: lane 0
         // takes fb[i], lane 1 the allpass's previous output (lanes 2 and 3 are not used).
-        const float start = h.preBass->process(fb[0]);
-        biquad_f* const filters[4] = {h.preBass, &h.bass, h.preBass, &h.bass};
-        lanes4<biquad_f> both(filters);
-        float4 y = float4::load1(&start); // lane 0: the allpass's latest output
-        for (std::int64_t i = 1; i < b; ++i) {
-            y = both.process(float4::interleaveLow(float4::load1(fb + i), y));
-            finish(i - 1, y.lane<1>());
+        const float start = h.preBass->process (fb[0]);
+        biquad_f* const filters[4] = { h.preBass, &h.bass, h.preBass, &h.bass };
+        lanes4<biquad_f> both (filters);
+        float4 y = float4::load1 (&start); // lane 0: the allpass's latest output
+        for (std::int64_t i = 1; i < b; ++i)
+        {
+            y = both.process (float4::interleaveLow (float4::load1 (fb + i), y));
+            finish (i - 1, y.lane<1>());
         }
         both.store();
-        finish(b - 1, h.bass.process(y.lane0()));
+        finish (b - 1, h.bass.process (y.lane0()));
     }
     h.damp = damp;
 }
 
-FV3_HOT_LOOP void progenitor_f::modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                                 const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
+FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                                               const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
 {
     // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
     // delay's output, the delay's pending samples first, then the first allpass's output d samples back.
     const std::int64_t d = between.getsize();
-    const std::int64_t pending = std::min(d, b);
-    between.peek(pairDelayed, pending);
-    first.reserve(b);
-    second.reserve(b);
+    const std::int64_t pending = std::min (d, b);
+    between.peek (pairDelayed, pending);
+    first.reserve (b);
+    second.reserve (b);
     const float* const read1 = first.readOrigin() - 1;
     const float* const read2 = second.readOrigin() - 1;
     float* const write1 = first.writeCursor();
     float* const write2 = second.writeCursor();
-    const float4 g(first.getfeedback(), second.getfeedback(), 0.0f, 0.0f);
-    const float4 signs(sign, -sign, 0.0f, 0.0f);
-    const float4 decays(first.getdecay(), second.getdecay(), 0.0f, 0.0f);
-    float4 state(first.interpolationState(), second.interpolationState(), 0.0f, 0.0f);
-    float4 gNow(first.getfeedbacknow(), second.getfeedbacknow(), 0.0f, 0.0f);
-    auto step = [&](std::int64_t i, const float* delayed) {
-        const float4 in = float4::interleaveLow(float4::load1(x + i), float4::load1(delayed));
-        const float4 a = float4::interleaveLow(float4::load2(read1 + i - p1[i].whole), float4::load2(read2 + i - p2[i].whole));
-        const float4 rest = float4::interleaveLow(float4::load1(&p1[i].rest), float4::load1(&p2[i].rest));
-        state = (a + rest * (float4::highHalves(a, a) - state)).flushed(); // lanes 0, 1 of a: older samples
-        gNow = g + signs * float4(jitter[i]);
+    const float4 g (first.getfeedback(), second.getfeedback(), 0.0f, 0.0f);
+    const float4 signs (sign, -sign, 0.0f, 0.0f);
+    const float4 decays (first.getdecay(), second.getdecay(), 0.0f, 0.0f);
+    float4 state (first.interpolationState(), second.interpolationState(), 0.0f, 0.0f);
+    float4 gNow (first.getfeedbacknow(), second.getfeedbacknow(), 0.0f, 0.0f);
+    auto step = [&] (std::int64_t i, const float* delayed) {
+        const float4 in = float4::interleaveLow (float4::load1 (x + i), float4::load1 (delayed));
+        const float4 a = float4::interleaveLow (float4::load2 (read1 + i - p1[i].whole), float4::load2 (read2 + i - p2[i].whole));
+        const float4 rest = float4::interleaveLow (float4::load1 (&p1[i].rest), float4::load1 (&p2[i].rest));
+        state = (a + rest * (float4::highHalves (a, a) - state)).flushed(); // lanes 0, 1 of a: older samples
+        gNow = g + signs * float4 (jitter[i]);
         const float4 t = state * gNow + in;
-        alignas(16) float written[4], out[4];
-        t.store(written);
+        alignas (16) float written[4], out[4];
+        t.store (written);
         write1[i] = written[0];
         write2[i] = written[1];
-        (decays * state - t * gNow).store(out);
+        (decays * state - t * gNow).store (out);
         pairFirst[i] = out[0];
         x[i] = out[1];
     };
-    for (std::int64_t i = 0; i < pending; ++i) step(i, pairDelayed + i);
-    for (std::int64_t i = pending; i < b; ++i) step(i, pairFirst + i - d);
-    alignas(16) float s[4], gLast[4];
-    state.store(s);
-    gNow.store(gLast);
+    for (std::int64_t i = 0; i < pending; ++i)
+        step (i, pairDelayed + i);
+    for (std::int64_t i = pending; i < b; ++i)
+        step (i, pairFirst + i - d);
+    alignas (16) float s[4], gLast[4];
+    state.store (s);
+    gNow.store (gLast);
     first.interpolationState() = s[0];
     second.interpolationState() = s[1];
-    first.setfeedbacknow(gLast[0]);
-    second.setfeedbacknow(gLast[1]);
-    first.advance(b);
-    second.advance(b);
-    between.processBlock(pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
+    first.setfeedbacknow (gLast[0]);
+    second.setfeedbacknow (gLast[1]);
+    first.advance (b);
+    second.advance (b);
+    between.processBlock (pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-FV3_HOT_LOOP void progenitor_f::frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
-                             std::int64_t b, std::int64_t n, const float* jitter) noexcept
+FV3_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
-    loopInput(h, fb, in, x, b);
+    loopInput (h, fb, in, x, b);
 
     modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
     modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;
-    const modpoint* const first = offsets(withSign, h.mod1.getdepth(), h.sign, n) + off;
-    const modpoint* const second = offsets(againstSign, h.mod2.getdepth(), -h.sign, n) + off;
-    if (h.mod1.plainReads() && h.mod2.plainReads() && h.delay1.getsize() >= 1) {
-        modulatedPair(h.mod1, h.delay1, h.mod2, x, first, second, jitter + off, h.sign, b);
-    } else {
-        h.mod1.processBlock(x, first, jitter + off, h.sign, b);
-        h.delay1.processBlock(x, b);
-        h.mod2.processBlock(x, second, jitter + off, -h.sign, b);
+    const modpoint* const first = offsets (withSign, h.mod1.getdepth(), h.sign, n) + off;
+    const modpoint* const second = offsets (againstSign, h.mod2.getdepth(), -h.sign, n) + off;
+    if (h.mod1.plainReads() && h.mod2.plainReads() && h.delay1.getsize() >= 1)
+    {
+        modulatedPair (h.mod1, h.delay1, h.mod2, x, first, second, jitter + off, h.sign, b);
+    }
+    else
+    {
+        h.mod1.processBlock (x, first, jitter + off, h.sign, b);
+        h.delay1.processBlock (x, b);
+        h.mod2.processBlock (x, second, jitter + off, -h.sign, b);
     }
 }
 
-void progenitor_f::delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept
+void progenitor_f::delayWithTaps (tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept
 {
-    delayTaps(source, line, x, off, b);
-    line.processBlock(x, b);
+    delayTaps (source, line, x, off, b);
+    line.processBlock (x, b);
 }
 
-void progenitor_f::nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
+void progenitor_f::nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
 {
-    bufferTapsBefore(h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
-    bufferTapsBefore(h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
-    h.nest.processBlock(x, b, written1, written2);
-    bufferTapsAfter(h.nestInnerTaps, written1, nullptr, off, b);
-    bufferTapsAfter(h.nestOuterTaps, written2, nullptr, off, b);
+    bufferTapsBefore (h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
+    bufferTapsBefore (h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
+    h.nest.processBlock (x, b, written1, written2);
+    bufferTapsAfter (h.nestInnerTaps, written1, nullptr, off, b);
+    bufferTapsAfter (h.nestOuterTaps, written2, nullptr, off, b);
 }
 
-void progenitor_f::dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+void progenitor_f::dnestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
-    bufferTapsBefore(h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
-    bufferTapsBefore(h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
-    bufferTapsBefore(h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
-    h.dnest.processBlock(x, offsets(h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
-    bufferTapsAfter(h.dnest1Taps, written1, &h.dnest, off, b);
-    bufferTapsAfter(h.dnest2Taps, written2, nullptr, off, b);
-    bufferTapsAfter(h.dnest3Taps, written3, nullptr, off, b);
+    bufferTapsBefore (h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
+    bufferTapsBefore (h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
+    bufferTapsBefore (h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
+    h.dnest.processBlock (x, offsets (h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
+    bufferTapsAfter (h.dnest1Taps, written1, &h.dnest, off, b);
+    bufferTapsAfter (h.dnest2Taps, written2, nullptr, off, b);
+    bufferTapsAfter (h.dnest3Taps, written3, nullptr, off, b);
 }
 
-FV3_HOT_LOOP void progenitor_f::backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+FV3_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
-    delayWithTaps(h.delay2Taps, h.delay2, x, off, b);
-    nestWithTaps(h, x, off, b);
-    delayWithTaps(h.delay3Taps, h.delay3, x, off, b);
-    dnestWithTaps(h, x, off, b, n);
+    delayWithTaps (h.delay2Taps, h.delay2, x, off, b);
+    nestWithTaps (h, x, off, b);
+    delayWithTaps (h.delay3Taps, h.delay3, x, off, b);
+    dnestWithTaps (h, x, off, b, n);
 }
 
-bool progenitor_f::frontsPair(const tankHalf& left, const tankHalf& right) const noexcept
+bool progenitor_f::frontsPair (const tankHalf& left, const tankHalf& right) const noexcept
 {
     const float depth = left.mod1.getdepth();
-    return left.preBass != nullptr && right.preBass != nullptr && left.delay1.getsize() >= 1 &&
-           right.delay1.getsize() >= 1 && left.mod1.plainReads() && left.mod2.plainReads() &&
-           right.mod1.plainReads() && right.mod2.plainReads() && left.mod2.getdepth() == depth &&
-           right.mod1.getdepth() == depth && right.mod2.getdepth() == depth;
+    return left.preBass != nullptr && right.preBass != nullptr && left.delay1.getsize() >= 1 && right.delay1.getsize() >= 1 && left.mod1.plainReads() && left.mod2.plainReads() && right.mod1.plainReads() && right.mod2.plainReads() && left.mod2.getdepth() == depth && right.mod1.getdepth() == depth && right.mod2.getdepth() == depth;
 }
 
-namespace {
-/** Lanes 0 and 1 from *a and *b. */
-inline float4 pairOf(const float* a, const float* b) noexcept
+namespace
 {
-    return float4::interleaveLow(float4::load1(a), float4::load1(b));
+/** Lanes 0 and 1 from *a and *b. */
+inline float4 pairOf (const float* a, const float* b) noexcept
+{
+    return float4::interleaveLow (float4::load1 (a), float4::load1 (b));
 }
 } // namespace
 
-FV3_HOT_LOOP void progenitor_f::frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
-                             std::int64_t n, const float* jitter, float* outR) noexcept
+FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+                                           std::int64_t n, const float* jitter, float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
     // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
@@ -593,8 +714,8 @@ FV3_HOT_LOOP void progenitor_f::frontPair(const tankHalf& left, const tankHalf& 
     const float* const inR = tankInR + off;
     float* const outL = halfL;
     const float depth = left.mod1.getdepth();
-    const modpoint* const plus = offsets(tankPlus, depth, 1.0f, n) + off;
-    const modpoint* const minus = offsets(tankMinus, depth, -1.0f, n) + off;
+    const modpoint* const plus = offsets (tankPlus, depth, 1.0f, n) + off;
+    const modpoint* const minus = offsets (tankMinus, depth, -1.0f, n) + off;
     const modpoint* const pL1 = plus;
     const modpoint* const pL2 = minus;
     const modpoint* const pR1 = minus;
@@ -602,13 +723,14 @@ FV3_HOT_LOOP void progenitor_f::frontPair(const tankHalf& left, const tankHalf& 
     const float* const jL = jitter + off;
     const float* const jR = jitter + off;
 
-    const std::int64_t histL = std::min(left.delay1.getsize(), m);
-    const std::int64_t histR = std::min(right.delay1.getsize(), m);
-    left.delay1.peek(streamL, histL);
-    right.delay1.peek(streamR, histR);
+    const std::int64_t histL = std::min (left.delay1.getsize(), m);
+    const std::int64_t histR = std::min (right.delay1.getsize(), m);
+    left.delay1.peek (streamL, histL);
+    right.delay1.peek (streamR, histR);
 
-    allpassm_f* const mods[4] = {&left.mod1, &left.mod2, &right.mod1, &right.mod2};
-    for (allpassm_f* e : mods) e->reserve(m);
+    allpassm_f* const mods[4] = { &left.mod1, &left.mod2, &right.mod1, &right.mod2 };
+    for (allpassm_f* e : mods)
+        e->reserve (m);
     const float* const read0 = mods[0]->readOrigin() - 1;
     const float* const read1 = mods[1]->readOrigin() - 1;
     const float* const read2 = mods[2]->readOrigin() - 1;
@@ -617,140 +739,150 @@ FV3_HOT_LOOP void progenitor_f::frontPair(const tankHalf& left, const tankHalf& 
     float* const write1 = mods[1]->writeCursor();
     float* const write2 = mods[2]->writeCursor();
     float* const write3 = mods[3]->writeCursor();
-    const float4 g(mods[0]->getfeedback(), mods[1]->getfeedback(), mods[2]->getfeedback(), mods[3]->getfeedback());
-    const float4 signs(left.sign, -left.sign, right.sign, -right.sign);
-    const float4 decays(mods[0]->getdecay(), mods[1]->getdecay(), mods[2]->getdecay(), mods[3]->getdecay());
-    float4 state(mods[0]->interpolationState(), mods[1]->interpolationState(), mods[2]->interpolationState(),
-                 mods[3]->interpolationState());
-    float4 gNow(mods[0]->getfeedbacknow(), mods[1]->getfeedbacknow(), mods[2]->getfeedbacknow(),
-                mods[3]->getfeedbacknow());
+    const float4 g (mods[0]->getfeedback(), mods[1]->getfeedback(), mods[2]->getfeedback(), mods[3]->getfeedback());
+    const float4 signs (left.sign, -left.sign, right.sign, -right.sign);
+    const float4 decays (mods[0]->getdecay(), mods[1]->getdecay(), mods[2]->getdecay(), mods[3]->getdecay());
+    float4 state (mods[0]->interpolationState(), mods[1]->interpolationState(), mods[2]->interpolationState(),
+                  mods[3]->interpolationState());
+    float4 gNow (mods[0]->getfeedbacknow(), mods[1]->getfeedbacknow(), mods[2]->getfeedbacknow(),
+                 mods[3]->getfeedbacknow());
     float* const firstOutL = streamL + histL;
     float* const firstOutR = streamR + histR;
 
-    const float preStart[2] = {left.preBass->process(fbL[0]), right.preBass->process(fbR[0])};
-    biquad_f* const biquads[4] = {left.preBass, right.preBass, &left.bass, &right.bass};
-    lanes4<biquad_f> filters(biquads);
-    firstorder_f* const damps[4] = {&left.damp, &right.damp, &left.damp, &right.damp};
-    lanes4<firstorder_f> damp(damps);
-    const float4 gain(bassgain), loop(loopgain);
+    const float preStart[2] = { left.preBass->process (fbL[0]), right.preBass->process (fbR[0]) };
+    biquad_f* const biquads[4] = { left.preBass, right.preBass, &left.bass, &right.bass };
+    lanes4<biquad_f> filters (biquads);
+    firstorder_f* const damps[4] = { &left.damp, &right.damp, &left.damp, &right.damp };
+    lanes4<firstorder_f> damp (damps);
+    const float4 gain (bassgain), loop (loopgain);
 
     // Sample j from the bass filters' outputs (lanes 0, 1) on.
-    const auto rest = [&](std::int64_t j, float4 bass) {
-        const float4 u = (bass * gain + pairOf(fbL + j, fbR + j)) * loop + pairOf(inL + j, inR + j);
-        const float4 in = float4::interleaveLow(damp.process(u), pairOf(streamL + j, streamR + j));
-        const float4 a = float4::interleaveLow(float4::load2(read0 + j - pL1[j].whole), float4::load2(read1 + j - pL2[j].whole));
-        const float4 b = float4::interleaveLow(float4::load2(read2 + j - pR1[j].whole), float4::load2(read3 + j - pR2[j].whole));
-        const float4 weights(pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
-        state = (float4::lowHalves(a, b) + weights * (float4::highHalves(a, b) - state)).flushed();
-        const float4 jit = pairOf(jL + j, jR + j);
-        gNow = g + signs * float4::interleaveLow(jit, jit);
+    const auto rest = [&] (std::int64_t j, float4 bass) {
+        const float4 u = (bass * gain + pairOf (fbL + j, fbR + j)) * loop + pairOf (inL + j, inR + j);
+        const float4 in = float4::interleaveLow (damp.process (u), pairOf (streamL + j, streamR + j));
+        const float4 a = float4::interleaveLow (float4::load2 (read0 + j - pL1[j].whole), float4::load2 (read1 + j - pL2[j].whole));
+        const float4 b = float4::interleaveLow (float4::load2 (read2 + j - pR1[j].whole), float4::load2 (read3 + j - pR2[j].whole));
+        const float4 weights (pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
+        state = (float4::lowHalves (a, b) + weights * (float4::highHalves (a, b) - state)).flushed();
+        const float4 jit = pairOf (jL + j, jR + j);
+        gNow = g + signs * float4::interleaveLow (jit, jit);
         const float4 t = state * gNow + in;
-        alignas(16) float written[4], out[4];
-        t.store(written);
+        alignas (16) float written[4], out[4];
+        t.store (written);
         write0[j] = written[0];
         write1[j] = written[1];
         write2[j] = written[2];
         write3[j] = written[3];
-        (decays * state - t * gNow).store(out);
+        (decays * state - t * gNow).store (out);
         firstOutL[j] = out[0];
         outL[j] = out[1];
         firstOutR[j] = out[2];
         outR[j] = out[3];
     };
 
-    float4 y = float4::load2(preStart); // lanes 0, 1: the pre-bass allpasses' latest outputs
-    for (std::int64_t j = 0; j + 1 < m; ++j) {
-        y = filters.process(float4::lowHalves(pairOf(fbL + j + 1, fbR + j + 1), y));
-        rest(j, float4::highHalves(y, y));
+    float4 y = float4::load2 (preStart); // lanes 0, 1: the pre-bass allpasses' latest outputs
+    for (std::int64_t j = 0; j + 1 < m; ++j)
+    {
+        y = filters.process (float4::lowHalves (pairOf (fbL + j + 1, fbR + j + 1), y));
+        rest (j, float4::highHalves (y, y));
     }
     filters.store();
-    alignas(16) float last[4];
-    y.store(last);
-    rest(m - 1, float4(left.bass.process(last[0]), right.bass.process(last[1]), 0.0f, 0.0f));
+    alignas (16) float last[4];
+    y.store (last);
+    rest (m - 1, float4 (left.bass.process (last[0]), right.bass.process (last[1]), 0.0f, 0.0f));
     damp.store();
 
-    alignas(16) float s[4], gLast[4];
-    state.store(s);
-    gNow.store(gLast);
-    for (int c = 0; c < 4; ++c) {
+    alignas (16) float s[4], gLast[4];
+    state.store (s);
+    gNow.store (gLast);
+    for (int c = 0; c < 4; ++c)
+    {
         mods[c]->interpolationState() = s[c];
-        mods[c]->setfeedbacknow(gLast[c]);
-        mods[c]->advance(m);
+        mods[c]->setfeedbacknow (gLast[c]);
+        mods[c]->advance (m);
     }
-    left.delay1.push(firstOutL, m); // the delays take the first allpasses' outputs (theirs were peeked)
-    right.delay1.push(firstOutR, m);
+    left.delay1.push (firstOutL, m); // the delays take the first allpasses' outputs (theirs were peeked)
+    right.delay1.push (firstOutR, m);
 }
 
-FV3_HOT_LOOP void progenitor_f::runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
-                                  std::int64_t n, const float* jitter) noexcept
+FV3_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+                                                std::int64_t n, const float* jitter) noexcept
 {
     // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
     // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
     // delayR4's pending samples, then the right output from hist on). Both fronts then run side by side
     // over the whole chunk, then the rest of each half.
-    const std::int64_t hist = std::min(delayR4.getsize(), b);
-    delayR4.peek(halfR, hist);
+    const std::int64_t hist = std::min (delayR4.getsize(), b);
+    delayR4.peek (halfR, hist);
     float* const rightOut = halfR + hist;
-    right.delay3.peek(rightOut, b);
-    dnestWithTaps(right, rightOut, off, b, n);
-    delayTaps(fromDelayR4, delayR4, rightOut, off, b);
-    delayR4.push(rightOut, b); // its outputs were peeked
+    right.delay3.peek (rightOut, b);
+    dnestWithTaps (right, rightOut, off, b, n);
+    delayTaps (fromDelayR4, delayR4, rightOut, off, b);
+    delayR4.push (rightOut, b); // its outputs were peeked
 
-    frontPair(left, right, off, b, n, jitter, rightFront);
+    frontPair (left, right, off, b, n, jitter, rightFront);
 
-    delayWithTaps(right.delay2Taps, right.delay2, rightFront, off, b);
-    nestWithTaps(right, rightFront, off, b);
-    delayTaps(right.delay3Taps, right.delay3, rightFront, off, b);
-    right.delay3.push(rightFront, b); // its outputs were peeked and have passed the double-nested allpass
+    delayWithTaps (right.delay2Taps, right.delay2, rightFront, off, b);
+    nestWithTaps (right, rightFront, off, b);
+    delayTaps (right.delay3Taps, right.delay3, rightFront, off, b);
+    right.delay3.push (rightFront, b); // its outputs were peeked and have passed the double-nested allpass
 
-    backHalf(left, halfL, off, b, n);
-    delayTaps(fromDelayL4, delayL4, halfL, off, b);
-    delayL4.push(halfL, b); // its outputs were peeked into feedbackIn
+    backHalf (left, halfL, off, b, n);
+    delayTaps (fromDelayL4, delayL4, halfL, off, b);
+    delayL4.push (halfL, b); // its outputs were peeked into feedbackIn
 }
 
-FV3_HOT_LOOP void progenitor_f::runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
+FV3_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
-    const tankHalf left{dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
-                        fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3};
-    const tankHalf right{dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
-                         fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3};
-    const bool paired = frontsPair(left, right);
+    const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
+                          fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3 };
+    const tankHalf right { dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
+                           fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3 };
+    const bool paired = frontsPair (left, right);
     // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right
     // half reads its whole feedback before the left half writes any; the right half's output then passes
     // delayR4 and becomes the left half's feedback.
-    for (std::int64_t off = 0; off < n;) {
-        std::int64_t b = std::min(n - off, delayL4.getsize());
-        if (paired) b = std::min(b, delayR3.getsize());
-        delayL4.peek(feedbackIn, b);
-        if (paired) {
-            runChunkPaired(left, right, off, b, n, jitter);
-        } else {
-            frontHalf(right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
-            backHalf(right, halfR, off, b, n);
-            delayTaps(fromDelayR4, delayR4, halfR, off, b);
-            delayR4.processBlock(halfR, b);
-            frontHalf(left, halfR, tankInL + off, halfL, off, b, n, jitter);
-            backHalf(left, halfL, off, b, n);
-            delayTaps(fromDelayL4, delayL4, halfL, off, b);
-            delayL4.processBlock(halfL, b);
+    for (std::int64_t off = 0; off < n;)
+    {
+        std::int64_t b = std::min (n - off, delayL4.getsize());
+        if (paired)
+            b = std::min (b, delayR3.getsize());
+        delayL4.peek (feedbackIn, b);
+        if (paired)
+        {
+            runChunkPaired (left, right, off, b, n, jitter);
+        }
+        else
+        {
+            frontHalf (right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
+            backHalf (right, halfR, off, b, n);
+            delayTaps (fromDelayR4, delayR4, halfR, off, b);
+            delayR4.processBlock (halfR, b);
+            frontHalf (left, halfR, tankInL + off, halfL, off, b, n, jitter);
+            backHalf (left, halfL, off, b, n);
+            delayTaps (fromDelayL4, delayL4, halfL, off, b);
+            delayL4.processBlock (halfL, b);
         }
         off += b;
     }
 }
 
-void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void progenitor_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
 {
-    for (std::int64_t done = 0; done < count;) {
-        const std::int64_t n = std::min(count - done, blockSize);
-        fillModulation(n, nullptr, 0.0f);
-        for (modTrack* t : {&tankPlus, &tankMinus, &dnestPlus, &dnestMinus}) t->depth = -1.0f;
-        for (std::int64_t i = 0; i < n; ++i) {
-            dryInL[i] = flush(inL[done + i]); // non-finite or subnormal input enters as silence
-            dryInR[i] = flush(inR[done + i]);
-            tankInL[i] = inputLowpassL.process(dcBlockL.process(dryInL[i]));
-            tankInR[i] = inputLowpassR.process(dcBlockR.process(dryInR[i]));
+    for (std::int64_t done = 0; done < count;)
+    {
+        const std::int64_t n = std::min (count - done, blockSize);
+        fillModulation (n, nullptr, 0.0f);
+        for (modTrack* t : { &tankPlus, &tankMinus, &dnestPlus, &dnestMinus })
+            t->depth = -1.0f;
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence
+            dryInR[i] = flush (inR[done + i]);
+            tankInL[i] = inputLowpassL.process (dcBlockL.process (dryInL[i]));
+            tankInR[i] = inputLowpassR.process (dcBlockR.process (dryInR[i]));
         }
-        runTankBlock(n, noJitter, nullptr, nullptr);
+        runTankBlock (n, noJitter, nullptr, nullptr);
         const float* const t2 = tapValues[1];
         const float* const t3 = tapValues[2];
         const float* const t4 = tapValues[3];
@@ -759,12 +891,13 @@ void progenitor_f::processreplace(float* inL, float* inR, float* outL, float* ou
         const float* const t9 = tapValues[8];
         const float* const t10 = tapValues[9];
         const float* const t11 = tapValues[10];
-        for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
             // Differences in float, weighting in double.
-            tapOutL[i] = static_cast<float>(0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
-            tapOutR[i] = static_cast<float>(0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
+            tapOutL[i] = static_cast<float> (0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
+            tapOutR[i] = static_cast<float> (0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
         }
-        finishBlock(n, outL + done, outR + done);
+        finishBlock (n, outL + done, outR + done);
         done += n;
     }
 }

@@ -12,7 +12,8 @@
 #include "fv3/lfo_f.h"
 #include "fv3/revbase_f.h"
 
-namespace fv3 {
+namespace fv3
+{
 
 class progenitor_f : public revbase_f
 {
@@ -25,36 +26,36 @@ public:
     /** Clears all signal state: mix delays, filters, tank, oscillators and combs. */
     void mute() override;
     /** The core's own processing (reverb type 30 of the modulated engine). In-place use is allowed. */
-    void processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
+    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
 
     /** Recomputes the loop gain and the allpass decay gains from the decay settings and the room size. */
     void resetdecay();
 
-    void setdecaytime(float v);
-    void setloopdecay(float v);
-    void setinnerdecay(float v);
-    void setouterdecay(float v);
-    void setsecondmoddecay(float v);
-    void setdecayscale(float v);
-    void settankdiffusion1(float v);
-    void settankdiffusion2(float v);
-    void settankdiffusion3(float v);
-    void settankdiffusion4(float v);
-    void setdcblockfreq(float v);
-    void setinputlowpass(float v);
-    void setloopdampfreq(float v);
-    void setbassfreq(float v);
-    void setbassbandwidth(float v);
-    void setbassgain(float v);
-    void setoutputlowpass(float v);
-    void setoutputbandwidth(float v);
-    void setlfofreq(float v);
-    void setlfosmoothing(float v);
-    void setlfodepth(float v);
-    void setcombdelay(float v);
-    void setcomblfofreq(float v);
-    void setcomblfosmoothing(float v);
-    void setcomblfodepth(float v);
+    void setdecaytime (float v);
+    void setloopdecay (float v);
+    void setinnerdecay (float v);
+    void setouterdecay (float v);
+    void setsecondmoddecay (float v);
+    void setdecayscale (float v);
+    void settankdiffusion1 (float v);
+    void settankdiffusion2 (float v);
+    void settankdiffusion3 (float v);
+    void settankdiffusion4 (float v);
+    void setdcblockfreq (float v);
+    void setinputlowpass (float v);
+    void setloopdampfreq (float v);
+    void setbassfreq (float v);
+    void setbassbandwidth (float v);
+    void setbassgain (float v);
+    void setoutputlowpass (float v);
+    void setoutputbandwidth (float v);
+    void setlfofreq (float v);
+    void setlfosmoothing (float v);
+    void setlfodepth (float v);
+    void setcombdelay (float v);
+    void setcomblfofreq (float v);
+    void setcomblfosmoothing (float v);
+    void setcomblfodepth (float v);
 
     float getdecaytime() const noexcept { return decaytime; }
     float getloopdecay() const noexcept { return loopdecay; }
@@ -91,9 +92,22 @@ protected:
     /** Buffers a tap can read. */
     enum tapSource : int
     {
-        fromDelayL2, fromDelayL3, fromDelayL4, fromDelayR2, fromDelayR3, fromDelayR4,
-        fromNestLInner, fromNestLOuter, fromNestRInner, fromNestROuter,
-        fromDnestL1, fromDnestL2, fromDnestL3, fromDnestR1, fromDnestR2, fromDnestR3,
+        fromDelayL2,
+        fromDelayL3,
+        fromDelayL4,
+        fromDelayR2,
+        fromDelayR3,
+        fromDelayR4,
+        fromNestLInner,
+        fromNestLOuter,
+        fromNestRInner,
+        fromNestROuter,
+        fromDnestL1,
+        fromDnestL2,
+        fromDnestL3,
+        fromDnestR1,
+        fromDnestR2,
+        fromDnestR3,
     };
 
     /** An output tap: the buffer it reads and its offset field (buffer1 taps count from readIndex1). */
@@ -111,22 +125,22 @@ protected:
     };
 
     /** The offsets of sign × tankMod for the given depth over the n samples of the pass. */
-    const modpoint* offsets(modTrack& track, float depth, float sign, std::int64_t n) noexcept;
+    const modpoint* offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept;
 
     /** Registers the next tap: its values appear in tapValues[number of taps registered before]. */
-    void addTap(tapSource source, const std::int64_t* offset) noexcept;
+    void addTap (tapSource source, const std::int64_t* offset) noexcept;
 
     /** Runs the tank over the n samples of the pass from tankInL/R with the modulation tankMod and the
         feedback jitter (zeros for none); the optional allpasses shape the feedback before the bass filters.
         Fills tapValues with every registered tap after each sample. */
-    void runTankBlock(std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
+    void runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
 
     /** The tank modulation of n samples into tankMod (the LFO plus jitter · noise[i] when noise is given,
         times its depth, smoothed) and the comb modulation into combMod. */
-    void fillModulation(std::int64_t n, const float* noise, float jitter) noexcept;
+    void fillModulation (std::int64_t n, const float* noise, float jitter) noexcept;
 
     /** Combs, output low-passes and the final mix for n samples: from tapOutL/R, combMod and dryInL/R into out. */
-    void finishBlock(std::int64_t n, float* outL, float* outR) noexcept;
+    void finishBlock (std::int64_t n, float* outL, float* outR) noexcept;
 
     /** Limits every core tap to the buffer it reads, so an interrupted re-size never reads outside one. */
     void fitCoreTaps() noexcept;
@@ -170,9 +184,9 @@ protected:
     float tapValues[maxTaps][blockSize] = {};
 
     // Per-pass work arrays.
-    float tankMod[blockSize] = {};  // tank modulation m
-    float combMod[blockSize] = {};  // comb modulation n
-    float dryInL[blockSize] = {}, dryInR[blockSize] = {};   // the input, non-finite values silenced
+    float tankMod[blockSize] = {}; // tank modulation m
+    float combMod[blockSize] = {}; // comb modulation n
+    float dryInL[blockSize] = {}, dryInR[blockSize] = {}; // the input, non-finite values silenced
     float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
     float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // dry delay outputs
@@ -201,43 +215,43 @@ private:
 
     /** first (offsets p1, jitter sign · jitter), then the plain delay `between`, then second (offsets p2,
         jitter −sign · jitter) over b samples of x in place; both allpasses must allow plain reads. */
-    void modulatedPair(allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                       const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
+    void modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                        const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
 
     /** The start of a half over b samples: x[i] = damp((bass(preBass(fb[i])) · bassgain + fb[i]) · loopgain + in[i]). */
-    void loopInput(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept;
+    void loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept;
 
     /** The front of one half (loop input, damping, the modulated allpasses and the delay between them)
         over b samples from pass position off: fb holds the feedback, in the half's input; the result in x. */
-    void frontHalf(const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
-                   std::int64_t n, const float* jitter) noexcept;
+    void frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
+                    std::int64_t n, const float* jitter) noexcept;
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
         allpass, delay3 and the double-nested allpass, with their taps (the input of the last delay). */
-    void backHalf(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    void backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** A plain delay over b samples from pass position off, in place in x, with its taps. */
-    void delayWithTaps(tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept;
+    void delayWithTaps (tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept;
     /** A half's nested allpass over b samples from pass position off, in place in x, with its taps. */
-    void nestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
+    void nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
     /** A half's double-nested allpass over b samples from pass position off, in place in x, with its taps. */
-    void dnestWithTaps(const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    void dnestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** True when frontPair() can run the two fronts side by side. */
-    bool frontsPair(const tankHalf& left, const tankHalf& right) const noexcept;
+    bool frontsPair (const tankHalf& left, const tankHalf& right) const noexcept;
     /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
         the right one from feedbackIn into outR. */
-    void frontPair(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
-                   const float* jitter, float* outR) noexcept;
+    void frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
+                    const float* jitter, float* outR) noexcept;
     /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
         the fronts side by side. */
-    void runChunkPaired(const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
-                        const float* jitter) noexcept;
+    void runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
+                         const float* jitter) noexcept;
     /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */
-    void delayTaps(tapSource source, const delay_f& line, const float* in, std::int64_t off, std::int64_t b) noexcept;
+    void delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off, std::int64_t b) noexcept;
     /** The older part of the taps of an element's buffer (before it runs). */
-    void bufferTapsBefore(tapSource source, const ring& line, const allpass3_f* buffer1Of, std::int64_t off,
-                          std::int64_t b) noexcept;
+    void bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of, std::int64_t off,
+                           std::int64_t b) noexcept;
     /** The newer part of those taps, from what the element wrote. */
-    void bufferTapsAfter(tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
-                         std::int64_t b) noexcept;
+    void bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
+                          std::int64_t b) noexcept;
 
     /** The taps registered for one buffer, by number. */
     struct tapList
@@ -250,7 +264,7 @@ private:
     // Work arrays of the tank.
     float halfL[blockSize] = {};
     float halfR[2 * blockSize] = {}; // the left feedback (paired fronts: delayR4's pending samples, then the right output)
-    float rightFront[blockSize] = {};                             // the right front's output
+    float rightFront[blockSize] = {}; // the right front's output
     float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
     float feedbackIn[blockSize] = {};
     float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {}; // element writes, for taps

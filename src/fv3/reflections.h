@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace fv3 {
+namespace fv3
+{
 
 /** One reflection table: countL taps on the left, countR on the right. */
 struct reflection
@@ -17,6 +18,6 @@ struct reflection
 };
 
 /** The table with the given index (0, 1, 2 or 11 … 22), or nullptr for an index without a table. */
-const reflection* findReflection(std::int64_t index) noexcept;
+const reflection* findReflection (std::int64_t index) noexcept;
 
 } // namespace fv3

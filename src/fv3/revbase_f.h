@@ -6,76 +6,77 @@
 
 #include <cstdint>
 
-namespace fv3 {
+namespace fv3
+{
 
 class revbase_f
 {
 public:
     revbase_f();
     virtual ~revbase_f();
-    revbase_f(const revbase_f&) = delete;
-    revbase_f& operator=(const revbase_f&) = delete;
+    revbase_f (const revbase_f&) = delete;
+    revbase_f& operator= (const revbase_f&) = delete;
 
     /** Sets the rate and re-sizes the engine; a rate that is not above 0 (or not finite) is ignored. */
-    virtual void setSampleRate(float fs);
+    virtual void setSampleRate (float fs);
     virtual float getSampleRate() const;
     /** Rate for every filter design and every length that does not follow the room size. */
     virtual float getTotalSampleRate() const;
     /** Sets the room-size factor and re-sizes the engine; a factor that is not above 0 (or not finite) is ignored. */
-    virtual void setRSFactor(float factor);
+    virtual void setRSFactor (float factor);
     virtual float getRSFactor() const;
     /** Rate for every delay length that follows the room size: rate × room-size factor. */
     virtual float getTotalFactorFs() const;
     /** Recomputes every size and coefficient for the current rate and factor (base: re-applies the pre-delay). */
     virtual void setFsFactors();
-    virtual void setReverbType(unsigned type);
+    virtual void setReverbType (unsigned type);
     virtual unsigned getReverbType() const;
     /** Delays the wet path by n samples (n > 0) or the dry path by −n samples (n < 0); 0 delays neither. */
-    virtual void setInitialDelay(std::int64_t n);
+    virtual void setInitialDelay (std::int64_t n);
     virtual std::int64_t getInitialDelay() const;
     /** Sets the initial delay in milliseconds (truncated to whole samples). */
-    virtual void setPreDelay(float ms);
+    virtual void setPreDelay (float ms);
     virtual float getPreDelay() const;
     /** Always 0: the pre-delay is not reported as latency. */
     virtual std::int64_t getLatency() const;
     /** Clears all signal state (base: the four mix delays). */
     virtual void mute();
     /** Processes count samples; the output may be the input arrays. Never allocates. */
-    virtual void processreplace(float* inL, float* inR, float* outL, float* outR, std::int64_t count) = 0;
-    virtual void setwet(float dB);
+    virtual void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) = 0;
+    virtual void setwet (float dB);
     virtual float getwet() const;
-    virtual void setwetr(float value);
+    virtual void setwetr (float value);
     virtual float getwetr() const;
-    virtual void setdry(float dB);
+    virtual void setdry (float dB);
     virtual float getdry() const;
-    virtual void setdryr(float value);
+    virtual void setdryr (float value);
     virtual float getdryr() const;
     /** Stereo width of the wet mix, 0 (mono) to 1 (full); not limited. */
-    virtual void setwidth(float value);
+    virtual void setwidth (float value);
     virtual float getwidth() const;
     /** Prime mode raises delay sizes to the next prime; takes effect at the next setFsFactors. */
-    virtual void setPrimeMode(bool mode);
+    virtual void setPrimeMode (bool mode);
     virtual bool getPrimeMode() const;
     /** When set, every rate or size change clears all signal state. */
-    virtual void setMuteOnChange(bool mode);
+    virtual void setMuteOnChange (bool mode);
     virtual bool getMuteOnChange() const;
     /** Writes the rate and mix levels to the standard error stream. */
     virtual void printconfig();
     /** wet1 = wetr · (width/2 + 1/2), wet2 = wetr · (1 − width)/2. */
     virtual void update_wet();
     /** Limits a filter frequency to [0, getTotalSampleRate() / 2]. */
-    virtual float limFs2(float freq);
+    virtual float limFs2 (float freq);
     /** trunc(length · factor) in float, at least 1. */
-    virtual std::int64_t f_(std::int64_t length, float factor);
-    virtual std::int64_t f_(float length, float factor);
+    virtual std::int64_t f_ (std::int64_t length, float factor);
+    virtual std::int64_t f_ (float length, float factor);
     /** f_() raised to the next prime (1 counts as prime) in prime mode. */
-    virtual std::int64_t p_(std::int64_t length, float factor);
-    virtual std::int64_t p_(float length, float factor);
+    virtual std::int64_t p_ (std::int64_t length, float factor);
+    virtual std::int64_t p_ (float length, float factor);
 
 protected:
     /** Stores a new rate or room-size factor (ignored when not above 0 or not finite), re-sizes and,
         with muteOnChange, mutes. */
-    void resizeWith(float& field, float value);
+    void resizeWith (float& field, float value);
 
     std::int64_t initialDelay = 0;
     delay_f dryL, dryR; // dry delays, used for negative initial delays

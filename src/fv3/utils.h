@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-namespace fv3 {
+namespace fv3
+{
 
 /** A modulated read offset: its whole samples, the fraction and one minus the fraction. */
 struct modpoint
@@ -18,36 +19,36 @@ struct modpoint
 };
 
 /** Wraps a position into [0, size) after one step past either end. */
-inline std::int64_t wrapOnce(std::int64_t p, std::int64_t size) noexcept
+inline std::int64_t wrapOnce (std::int64_t p, std::int64_t size) noexcept
 {
     return p < 0 ? p + size : (p >= size ? p - size : p);
 }
 
 /** Replaces a subnormal, infinite or NaN value by 0; zero and normal values pass unchanged. */
-inline float flush(float v) noexcept
+inline float flush (float v) noexcept
 {
     std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    std::memcpy (&bits, &v, sizeof bits);
     // Doubling drops the sign and puts the biased exponent in the top byte. A normal number has an
     // exponent of 1..254; the unsigned subtraction maps 0 (zero, subnormal) and 255 (inf, NaN) outside.
     return (bits * 2u - 0x01000000u < 0xfe000000u) ? v : 0.0f;
 }
 
 /** Limits v to [lo, hi]; NaN gives lo. */
-inline float clampFloat(float v, float lo, float hi) noexcept
+inline float clampFloat (float v, float lo, float hi) noexcept
 {
     return v > lo ? (v < hi ? v : hi) : lo;
 }
 
 /** Truncates toward zero, saturating at the 64-bit range; NaN gives 0 (a length never wraps around). */
-std::int64_t truncToInt64(double v) noexcept;
+std::int64_t truncToInt64 (double v) noexcept;
 
 /** Smallest "prime" not below n as the engines count them: 1 counts as prime, even numbers above 2 are skipped,
     odd numbers are tried by 3, 5, 7, ... up to their square root. Numbers below 9 that are odd are accepted. */
-std::int64_t nextPrime(std::int64_t n) noexcept;
+std::int64_t nextPrime (std::int64_t n) noexcept;
 
 /** Allocates n zeroed samples; throws std::bad_alloc when n is below 1 or its byte count overflows. */
-std::unique_ptr<float[]> newSamples(std::int64_t n);
+std::unique_ptr<float[]> newSamples (std::int64_t n);
 
 /** Circular sample storage as the elements use it: a buffer, its size and the position used next. */
 struct ring
@@ -59,7 +60,8 @@ struct ring
     /** Zeroes the samples; the position stays. */
     void zero() noexcept
     {
-        if (size > 0) std::fill_n(buffer.get(), size, 0.0f);
+        if (size > 0)
+            std::fill_n (buffer.get(), size, 0.0f);
     }
 
     /** Zeroes the samples and restarts at position 0. */
@@ -70,10 +72,14 @@ struct ring
     }
 
     /** Replaces the storage by n zeroed samples (reusing it when the size is unchanged); index 0. */
-    void reallocate(std::int64_t n)
+    void reallocate (std::int64_t n)
     {
-        if (n == size) { clear(); return; }
-        buffer = newSamples(n);
+        if (n == size)
+        {
+            clear();
+            return;
+        }
+        buffer = newSamples (n);
         size = n;
         index = 0;
     }
@@ -83,27 +89,33 @@ struct ring
         the first (size − n) of them are dropped. Afterwards index is 0. Allocates only when the size
         changes; on allocation failure nothing changes and std::bad_alloc propagates. */
     template <class Out>
-    void resizeCarrying(std::int64_t n, Out out)
+    void resizeCarrying (std::int64_t n, Out out)
     {
         float* const old = buffer.get();
-        if (n == size) {
-            for (std::int64_t k = 0; k < size; ++k) old[k] = out(old[k]);
-            std::rotate(old, old + index, old + size);
+        if (n == size)
+        {
+            for (std::int64_t k = 0; k < size; ++k)
+                old[k] = out (old[k]);
+            std::rotate (old, old + index, old + size);
             index = 0;
             return;
         }
-        auto fresh = newSamples(n);
-        if (size > 0) {
-            const std::int64_t kept = std::min(size, n);
+        auto fresh = newSamples (n);
+        if (size > 0)
+        {
+            const std::int64_t kept = std::min (size, n);
             std::int64_t from = index + (size - kept); // skip the outputs that no longer fit
-            if (from >= size) from -= size;
+            if (from >= size)
+                from -= size;
             float* to = fresh.get() + (n - kept);
-            for (std::int64_t k = 0; k < kept; ++k) {
-                to[k] = out(old[from]);
-                if (++from == size) from = 0;
+            for (std::int64_t k = 0; k < kept; ++k)
+            {
+                to[k] = out (old[from]);
+                if (++from == size)
+                    from = 0;
             }
         }
-        buffer = std::move(fresh);
+        buffer = std::move (fresh);
         size = n;
         index = 0;
     }
@@ -111,57 +123,61 @@ struct ring
     /** Walks count positions from index in runs that do not wrap: run(slot, done, length) gets the
         buffer at the run's first position, the positions already walked and the run's length. */
     template <class Run>
-    void walk(std::int64_t count, Run run) noexcept
+    void walk (std::int64_t count, Run run) noexcept
     {
         std::int64_t done = 0;
-        while (done < count) {
-            const std::int64_t length = std::min(count - done, size - index);
-            run(buffer.get() + index, done, length);
+        while (done < count)
+        {
+            const std::int64_t length = std::min (count - done, size - index);
+            run (buffer.get() + index, done, length);
             done += length;
-            advance(length);
+            advance (length);
         }
     }
 
     /** Delays count samples in place by size samples, as a plain delay on this storage. Requires storage. */
-    void delayBlock(float* x, std::int64_t count) noexcept;
+    void delayBlock (float* x, std::int64_t count) noexcept;
 
     /** First part of a tap of offset k (0 < k ≤ size) over a block of count samples about to be written
         from the current position: out[i] for the samples i < k − 1, whose tap still reads values written
         before the block. Call before the block is written. */
-    void tapBeforeBlock(std::int64_t k, float* out, std::int64_t count) const noexcept
+    void tapBeforeBlock (std::int64_t k, float* out, std::int64_t count) const noexcept
     {
         std::int64_t p = index + 1 - k; // the position the tap reads after sample 0
-        if (p < 0) p += size;
-        const std::int64_t n = std::min(count, k - 1);
-        const std::int64_t first = std::min(n, size - p); // up to the end of the buffer, then from its start
-        std::copy_n(buffer.get() + p, first, out);
-        std::copy_n(buffer.get(), n - first, out + first);
+        if (p < 0)
+            p += size;
+        const std::int64_t n = std::min (count, k - 1);
+        const std::int64_t first = std::min (n, size - p); // up to the end of the buffer, then from its start
+        std::copy_n (buffer.get() + p, first, out);
+        std::copy_n (buffer.get(), n - first, out + first);
     }
 
     /** Second part of such a tap: out[i] = written[i + 1 − k] for k − 1 ≤ i < count, where written holds
         the values the block wrote. */
-    static void tapFromBlock(const float* written, std::int64_t k, float* out, std::int64_t count) noexcept
+    static void tapFromBlock (const float* written, std::int64_t k, float* out, std::int64_t count) noexcept
     {
-        const std::int64_t from = std::max<std::int64_t>(k - 1, 0);
-        if (from < count) std::copy_n(written + from + 1 - k, count - from, out + from);
+        const std::int64_t from = std::max<std::int64_t> (k - 1, 0);
+        if (from < count)
+            std::copy_n (written + from + 1 - k, count - from, out + from);
     }
 
     /** The sample at position index − k, wrapped once (0 < k ≤ size). */
-    float behind(std::int64_t k) const noexcept
+    float behind (std::int64_t k) const noexcept
     {
         const std::int64_t p = index - k;
         return buffer[p < 0 ? p + size : p];
     }
 
     /** Moves the position n steps on (0 ≤ n ≤ size), wrapping by comparison. */
-    void advance(std::int64_t n) noexcept
+    void advance (std::int64_t n) noexcept
     {
         index += n;
-        if (index >= size) index -= size;
+        if (index >= size)
+            index -= size;
     }
 
     /** Advances a position by one, wrapping by comparison. */
-    std::int64_t next(std::int64_t p) const noexcept { return p + 1 < size ? p + 1 : 0; }
+    std::int64_t next (std::int64_t p) const noexcept { return p + 1 < size ? p + 1 : 0; }
 };
 
 } // namespace fv3

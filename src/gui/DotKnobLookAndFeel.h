@@ -19,8 +19,8 @@ public:
 private:
     juce::Colour knobColour;
     float outlineThickness = 1.0f;
-    float arcInsetRatio = 0.1f;   // arc radius is pulled in by this fraction of the knob's width
-    float dotSizeRatio = 0.2f;    // dot diameter as a fraction of the knob's width
+    float arcInsetRatio = 0.1f; // arc radius is pulled in by this fraction of the knob's width
+    float dotSizeRatio = 0.2f; // dot diameter as a fraction of the knob's width
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DotKnobLookAndFeel)
 };

@@ -20,6 +20,7 @@ inline constexpr float designWidth = 1600.0f;
 inline constexpr float designHeight = 800.0f;
 
 // Front page
+// clang-format off
 inline constexpr DesignRect focusStrengthKnob  { 200.8f, 294.5f, 106.8f, 106.8f };
 inline constexpr DesignRect focusRecoveryKnob  { 200.8f, 481.4f, 106.8f, 106.8f };
 inline constexpr DesignRect preDelayKnob       { 502.4f, 481.4f, 106.8f, 106.8f };
@@ -27,8 +28,10 @@ inline constexpr DesignRect decayKnob          { 655.0f, 298.3f, 289.9f, 289.9f 
 inline constexpr DesignRect diffusionKnob      { 990.8f, 481.4f, 106.8f, 106.8f };
 inline constexpr DesignRect colorAirKnob       { 1291.8f, 294.5f, 106.8f, 106.8f };
 inline constexpr DesignRect colorWarmthKnob    { 1291.8f, 481.4f, 106.8f, 106.8f };
+// clang-format on
 inline constexpr DesignRect focusStrengthLabel { 154.1f, 412.2f, 200.0f, 33.0f };
 inline constexpr DesignRect focusRecoveryLabel { 154.1f, 599.2f, 200.0f, 33.0f };
+// clang-format off
 inline constexpr DesignRect preDelayLabel      { 455.8f, 599.2f, 200.0f, 33.0f };
 inline constexpr DesignRect decayLabel         { 700.0f, 599.2f, 200.0f, 33.0f };
 inline constexpr DesignRect diffusionLabel     { 944.2f, 599.2f, 200.0f, 33.0f };
@@ -41,8 +44,10 @@ inline constexpr DesignRect inputGainLabel     { 277.9f, 745.4f, 117.5f, 33.0f }
 inline constexpr DesignRect mixLabel           { 741.2f, 745.4f, 117.5f, 33.0f };
 inline constexpr DesignRect outputGainLabel    { 1204.6f, 745.4f, 117.5f, 33.0f };
 inline constexpr DesignRect presetBox          { 550.0f, 187.8f, 500.0f, 80.0f };
+// clang-format on
 
 // Advanced page
+// clang-format off
 inline constexpr DesignRect roomSizeKnob       { 201.4f, 267.8f, 106.8f, 106.8f };
 inline constexpr DesignRect widthKnob          { 201.4f, 481.4f, 106.8f, 106.8f };
 inline constexpr DesignRect dampingHiFreqKnob  { 473.8f, 267.8f, 106.8f, 106.8f };
@@ -55,18 +60,21 @@ inline constexpr DesignRect eqHiCutKnob        { 1291.8f, 267.8f, 106.8f, 106.8f
 inline constexpr DesignRect eqLoCutKnob        { 1291.8f, 481.4f, 106.8f, 106.8f };
 inline constexpr DesignRect roomSizeLabel      { 155.1f, 385.8f, 200.0f, 33.0f };
 inline constexpr DesignRect widthLabel         { 155.1f, 599.2f, 200.0f, 33.0f };
+// clang-format on
 inline constexpr DesignRect dampingHiFreqLabel { 427.6f, 385.8f, 200.0f, 33.0f };
 inline constexpr DesignRect dampingHiMultLabel { 427.6f, 599.2f, 200.0f, 33.0f };
 inline constexpr DesignRect dampingLoFreqLabel { 700.0f, 385.8f, 200.0f, 33.0f };
 inline constexpr DesignRect dampingLoMultLabel { 700.0f, 599.2f, 200.0f, 33.0f };
+// clang-format off
 inline constexpr DesignRect modRateLabel       { 972.4f, 385.8f, 200.0f, 33.0f };
 inline constexpr DesignRect modDepthLabel      { 972.4f, 599.2f, 200.0f, 33.0f };
 inline constexpr DesignRect eqHiCutLabel       { 1244.9f, 385.8f, 200.0f, 33.0f };
 inline constexpr DesignRect eqLoCutLabel       { 1244.9f, 599.2f, 200.0f, 33.0f };
+// clang-format on
 
 // The page switch: its text in the artwork lies inside these areas, which the editor makes clickable.
-inline constexpr DesignRect frontPageNav       { 1310.0f, 26.0f, 272.0f, 58.0f };
-inline constexpr DesignRect advancedPageNav    { 20.0f, 26.0f, 288.0f, 58.0f };
+inline constexpr DesignRect frontPageNav { 1310.0f, 26.0f, 272.0f, 58.0f };
+inline constexpr DesignRect advancedPageNav { 20.0f, 26.0f, 288.0f, 58.0f };
 
 inline constexpr DesignRect frontKnobs[] = { focusStrengthKnob, focusRecoveryKnob, preDelayKnob, decayKnob,
                                              diffusionKnob, colorAirKnob, colorWarmthKnob };

@@ -9,7 +9,7 @@ inline constexpr int baseWidth = 800;
 inline constexpr int baseHeight = 400;
 inline constexpr double aspectRatio = (double) baseWidth / baseHeight;
 
-inline constexpr int minimumWidth = 600;  // 75 %
+inline constexpr int minimumWidth = 600; // 75 %
 inline constexpr int maximumWidth = 1600; // 200 %, the artwork's own size
 
 /** The sizes the editor's menu offers, in percent of the base size. */

@@ -32,15 +32,15 @@ juce::File settingsFile()
 {
     const auto options = settingsOptions();
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // The toolkit's default on Linux is a folder directly in the home folder; settings belong in the
     // XDG configuration folder.
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto folder = juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : juce::File ("~/.config");
     return folder.getChildFile (options.folderName).getChildFile (options.applicationName + options.filenameSuffix);
-   #else
+#else
     return options.getDefaultFile();
-   #endif
+#endif
 }
 
 int loadWidth()

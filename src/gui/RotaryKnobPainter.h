@@ -8,9 +8,9 @@ namespace auralith::gui
 struct RotaryKnobGeometry
 {
     juce::Colour discColour;
-    float lineWidth = 0.0f;       ///< stroke width of both arcs
-    float arcRadius = 0.0f;       ///< radius of both arcs
-    float thumbDistance = 0.0f;   ///< distance of the thumb's centre from the knob's centre
+    float lineWidth = 0.0f; ///< stroke width of both arcs
+    float arcRadius = 0.0f; ///< radius of both arcs
+    float thumbDistance = 0.0f; ///< distance of the thumb's centre from the knob's centre
     float thumbDiameter = 0.0f;
     float rimThickness = 0.0f;
 };

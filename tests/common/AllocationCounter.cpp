@@ -23,37 +23,45 @@
 
 // With glibc and no sanitizer, the C allocator itself is replaced (every operator new reaches it
 // too); otherwise only operator new counts.
-#if defined(__GLIBC__) && !defined(AURALITH_SANITIZED_ALLOCATOR)
+#if defined(__GLIBC__) && ! defined(AURALITH_SANITIZED_ALLOCATOR)
 #define AURALITH_COUNT_C_ALLOCATIONS 1
 #else
 #define AURALITH_COUNT_C_ALLOCATIONS 0
 #endif
 
-namespace {
+namespace
+{
 
 thread_local int armedScopes = 0;
 thread_local std::size_t allocations = 0;
 
 void noteAllocation() noexcept
 {
-    if (armedScopes > 0) ++allocations;
+    if (armedScopes > 0)
+        ++allocations;
 }
 
-void* allocate(std::size_t size, std::size_t alignment) noexcept
+void* allocate (std::size_t size, std::size_t alignment) noexcept
 {
-    if (!AURALITH_COUNT_C_ALLOCATIONS) noteAllocation();
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    if (! AURALITH_COUNT_C_ALLOCATIONS)
+        noteAllocation();
+    if (size == 0)
+        size = 1;
+    if (alignment <= alignof (std::max_align_t))
+        return std::malloc (size);
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    return std::aligned_alloc(alignment, rounded);
+    return std::aligned_alloc (alignment, rounded);
 }
 
-void* allocateOrThrow(std::size_t size, std::size_t alignment)
+void* allocateOrThrow (std::size_t size, std::size_t alignment)
 {
-    for (;;) {
-        if (void* p = allocate(size, alignment)) return p;
+    for (;;)
+    {
+        if (void* p = allocate (size, alignment))
+            return p;
         std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) throw std::bad_alloc();
+        if (handler == nullptr)
+            throw std::bad_alloc();
         handler();
     }
 }
@@ -62,57 +70,61 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment)
 
 #if AURALITH_COUNT_C_ALLOCATIONS
 // The C library's own allocator does the work; these only count.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-
-void* malloc(std::size_t size)
+extern "C"
 {
-    noteAllocation();
-    return __libc_malloc(size);
-}
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 
-void* calloc(std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
 
-void* realloc(void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc(p, size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
 
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    noteAllocation();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        noteAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
 }
 #endif
 
-namespace auralith::test {
+namespace auralith::test
+{
 
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept : start(allocations)
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept : start (allocations)
 {
     ++armedScopes;
 }
@@ -136,32 +148,35 @@ bool ScopedAllocationCounter::countsCAllocations() noexcept
 
 // Replacements of the global allocation functions. ThreadSanitizer's runtime defines them itself, so
 // under it nothing is counted.
-#if !defined(AURALITH_TSAN)
-void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new(std::size_t size, std::align_val_t al) { return allocateOrThrow(size, static_cast<std::size_t>(al)); }
-void* operator new[](std::size_t size, std::align_val_t al) { return allocateOrThrow(size, static_cast<std::size_t>(al)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+#if ! defined(AURALITH_TSAN)
+void* operator new (std::size_t size)
 {
-    return allocate(size, static_cast<std::size_t>(al));
+    return allocateOrThrow (size, 0);
 }
-void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+void* operator new[] (std::size_t size) { return allocateOrThrow (size, 0); }
+void* operator new (std::size_t size, std::align_val_t al) { return allocateOrThrow (size, static_cast<std::size_t> (al)); }
+void* operator new[] (std::size_t size, std::align_val_t al) { return allocateOrThrow (size, static_cast<std::size_t> (al)); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, 0); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, 0); }
+void* operator new (std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
 {
-    return allocate(size, static_cast<std::size_t>(al));
+    return allocate (size, static_cast<std::size_t> (al));
+}
+void* operator new[] (std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+    return allocate (size, static_cast<std::size_t> (al));
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 #endif

@@ -16,7 +16,8 @@
 
 #include <cstddef>
 
-namespace auralith::test {
+namespace auralith::test
+{
 
 class ScopedAllocationCounter
 {
@@ -25,8 +26,8 @@ public:
     ScopedAllocationCounter() noexcept;
     /** Stops counting (outer scopes keep counting). */
     ~ScopedAllocationCounter();
-    ScopedAllocationCounter(const ScopedAllocationCounter&) = delete;
-    ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
     /** Allocations made by this thread since the scope was created. */
     std::size_t count() const noexcept;

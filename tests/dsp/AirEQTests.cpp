@@ -32,9 +32,15 @@ TEST (AirEQ, ShelvesUpToTwelveDecibelsAboveTenKilohertz)
     };
     // The cookbook shelf is at half its gain (in dB) at its 10 kHz corner.
     const Case cases[] = {
-        { 0.0f, 100.0, 0.0 },   { 0.0f, 10000.0, 0.0 },   { 0.0f, 20000.0, 0.0 },
-        { 50.0f, 100.0, 0.0 },  { 50.0f, 10000.0, 3.0 },  { 50.0f, 20000.0, 5.99 },
-        { 100.0f, 100.0, 0.0 }, { 100.0f, 10000.0, 6.0 }, { 100.0f, 20000.0, 11.97 },
+        { 0.0f, 100.0, 0.0 },
+        { 0.0f, 10000.0, 0.0 },
+        { 0.0f, 20000.0, 0.0 },
+        { 50.0f, 100.0, 0.0 },
+        { 50.0f, 10000.0, 3.0 },
+        { 50.0f, 20000.0, 5.99 },
+        { 100.0f, 100.0, 0.0 },
+        { 100.0f, 10000.0, 6.0 },
+        { 100.0f, 20000.0, 11.97 },
     };
 
     for (const auto& c : cases)
@@ -44,7 +50,8 @@ TEST (AirEQ, ShelvesUpToTwelveDecibelsAboveTenKilohertz)
         const auto gain = dsptest::sineGainDb ([&] (auto& block) {
             air.setAmount (c.airPercent);
             air.processBlock (block);
-        }, c.hz, sampleRate, 2, blockSize);
+        },
+                                               c.hz, sampleRate, 2, blockSize);
         EXPECT_NEAR (gain, c.expectedDb, 0.05) << c.airPercent << " % at " << c.hz << " Hz";
     }
 }

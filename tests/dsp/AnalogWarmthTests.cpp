@@ -26,8 +26,12 @@ TEST (AnalogWarmth, SwitchesOnAboveOneTenthOfAPercent)
         float drive;
     };
     const Case cases[] = {
-        { 0.0f, false, 1.0f },     { 0.1f, false, 1.00138f }, { 0.2f, true, 1.00277f },
-        { 50.0f, true, 1.99526f }, { 100.0f, true, 3.98107f }, { 250.0f, true, 3.98107f },
+        { 0.0f, false, 1.0f },
+        { 0.1f, false, 1.00138f },
+        { 0.2f, true, 1.00277f },
+        { 50.0f, true, 1.99526f },
+        { 100.0f, true, 3.98107f },
+        { 250.0f, true, 3.98107f },
         { -5.0f, false, 1.0f },
     };
 
@@ -55,7 +59,8 @@ TEST (AnalogWarmth, PassesSmallSignalsAtPointEightFiveOfTheirLevel)
     const auto gain = dsptest::sineGainDb ([&] (auto& block) {
         warmth.setAmount (0.2f);
         warmth.processBlock (block);
-    }, 1000.0, sampleRate, 2, 512, 0.5, 0.001f);
+    },
+                                           1000.0, sampleRate, 2, 512, 0.5, 0.001f);
     EXPECT_NEAR (gain, 20.0 * std::log10 (0.85 * 1.00277), 0.005);
 }
 

@@ -19,11 +19,11 @@ TEST (AuditReverbWrapper, ANewRoomSizeKeepsThePreDelayInWholeSamples)
         float preDelayMs;
     };
     const Case cases[] = {
-        { 44100.0, 4.2f },   // 185 samples
+        { 44100.0, 4.2f }, // 185 samples
         { 44100.0, 132.2f }, // 5830 samples
-        { 22050.0, 2.27f },  // 50 samples
+        { 22050.0, 2.27f }, // 50 samples
         { 88200.0, 132.2f }, // 11660 samples
-        { 48000.0, 4.2f },   // 201 samples (unaffected: kept as a control)
+        { 48000.0, 4.2f }, // 201 samples (unaffected: kept as a control)
     };
 
     for (const auto& c : cases)

@@ -179,7 +179,7 @@ TEST (AuralithDSP, TurningAKnobKeepsTheTailGoing)
         {
             bench->change ([] (auto& s) { s.decay = 5.0f; });
             bench->runBlocks (12, 0.5f); // a quarter of a second of noise …
-            bench->runBlocks (24);       // … then half a second of its tail
+            bench->runBlocks (24); // … then half a second of its tail
         }
 
         turned.change (c.edit);

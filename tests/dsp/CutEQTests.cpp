@@ -100,11 +100,11 @@ TEST (CutEQ, GlidesOverTwoMillisecondsChannelAfterChannel)
     };
     const Case cases[] = {
         { 512, 0, 94, false }, // step 95 of the glide
-        { 512, 0, 95, true },  // step 96: the glide has ended
-        { 512, 1, 0, true },   // channel 1 runs at the new cutoff for the whole block
-        { 64, 0, 63, false },  // channel 0 covers steps 1 … 64
-        { 64, 1, 30, false },  // channel 1 covers steps 65 … 96 …
-        { 64, 1, 31, true },   // … and then the target
+        { 512, 0, 95, true }, // step 96: the glide has ended
+        { 512, 1, 0, true }, // channel 1 runs at the new cutoff for the whole block
+        { 64, 0, 63, false }, // channel 0 covers steps 1 … 64
+        { 64, 1, 30, false }, // channel 1 covers steps 65 … 96 …
+        { 64, 1, 31, true }, // … and then the target
     };
     constexpr float target = 1000.0f;
 
@@ -138,8 +138,7 @@ TEST (CutEQ, LimitsTheRequestedCutoff)
     {
         float requested, expected;
     };
-    const Case cases[] = { { 5.0f, 20.0f }, { 30000.0f, 20000.0f }, { 440.0f, 440.0f },
-                           { -1.0e9f, 20.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
+    const Case cases[] = { { 5.0f, 20.0f }, { 30000.0f, 20000.0f }, { 440.0f, 440.0f }, { -1.0e9f, 20.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
 
     for (const auto& c : cases)
     {

@@ -43,12 +43,12 @@ TEST (FocusDucker, ReducesByRatioFourWithAQuadraticKnee)
     // Threshold = strength × −0.6 dB. Below 6 dB over it the excess is over² / 24, above it
     // over − 3; the reduction is three quarters of that.
     const Case cases[] = {
-        { 100.0f, -6.0f, 38.25f },  // 54 dB over
+        { 100.0f, -6.0f, 38.25f }, // 54 dB over
         { 50.0f, -25.0f, 0.78125f }, // 5 dB over: 25 / 24 × 0.75
-        { 50.0f, -23.5f, 2.625f },   // 6.5 dB over: (6.5 − 3) × 0.75, past the knee
-        { 50.0f, -24.1f, 1.0878f },  // 5.9 dB over: still the quadratic branch (5.9² / 24 × 0.75)
-        { 50.0f, -31.0f, 0.0f },     // below the threshold
-        { 0.0f, -1.0f, 0.0f },       // 0 % ducks only above full scale
+        { 50.0f, -23.5f, 2.625f }, // 6.5 dB over: (6.5 − 3) × 0.75, past the knee
+        { 50.0f, -24.1f, 1.0878f }, // 5.9 dB over: still the quadratic branch (5.9² / 24 × 0.75)
+        { 50.0f, -31.0f, 0.0f }, // below the threshold
+        { 0.0f, -1.0f, 0.0f }, // 0 % ducks only above full scale
         { 0.0f, 6.5f, 2.625f },
     };
 

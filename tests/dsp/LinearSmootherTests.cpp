@@ -51,9 +51,9 @@ TEST (LinearSmoother, ANearlyEqualTargetDoesNotRestartTheRamp)
     const auto eps = std::numeric_limits<float>::epsilon();
     const Case cases[] = {
         { 1.0f, 1.0f, false },
-        { 1.0f, 1.0f + eps, false },         // within float epsilon of the larger magnitude
+        { 1.0f, 1.0f + eps, false }, // within float epsilon of the larger magnitude
         { 1.0f, 1.0f + 16.0f * eps, true },
-        { 0.0f, 1.0e-39f, false },           // below the smallest normal float
+        { 0.0f, 1.0e-39f, false }, // below the smallest normal float
         { 0.0f, 1.0e-30f, true },
         { -1000.0f, std::nextafter (-1000.0f, -2000.0f), false },
     };

@@ -140,7 +140,7 @@ TEST (RealTimeSafety, ReverbAllocatesNothingInSteadyStateOrForKnobsOtherThanRoom
 {
     dsptest::ReverbTestBench bench;
     bench.runBlocks (2, 0.5f); // the first application sizes the engines for the room
-    bench.run (0.5f, 3000);    // and the bench's own buffers grow once
+    bench.run (0.5f, 3000); // and the bench's own buffers grow once
 
     auralith::test::ScopedAllocationCounter allocations;
     for (int b = 0; b < 40; ++b)

@@ -22,8 +22,7 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double hz, double sample
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi
-                                                                   * hz * (double) (offset + i) / sampleRate));
+            buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) (offset + i) / sampleRate));
 }
 
 /** Steady-state gain in dB of a block process at `hz`: a sine runs through `process` in blocks of

@@ -16,393 +16,458 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 /** Index of the first sample above 0.5 in the output of `step` fed zeros, or −1. */
-std::int64_t firstImpulse(const std::function<float(float)>& step, std::int64_t limit)
+std::int64_t firstImpulse (const std::function<float (float)>& step, std::int64_t limit)
 {
     for (std::int64_t i = 0; i < limit; ++i)
-        if (step(0.0f) > 0.5f) return i;
+        if (step (0.0f) > 0.5f)
+            return i;
     return -1;
 }
 
-TEST(FlushRule, ReplacesOnlyNonNormalValues)
+TEST (FlushRule, ReplacesOnlyNonNormalValues)
 {
-    struct Case { float in; float out; };
-    const Case cases[] = {
-        {0.0f, 0.0f}, {1.5f, 1.5f}, {-2.0e-38f, -2.0e-38f}, {1.0e-40f, 0.0f}, {-1.0e-45f, 0.0f},
-        {std::numeric_limits<float>::infinity(), 0.0f}, {-std::numeric_limits<float>::infinity(), 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+    struct Case
+    {
+        float in;
+        float out;
     };
-    for (const auto& c : cases) EXPECT_EQ(fv3::flush(c.in), c.out) << c.in;
+    const Case cases[] = {
+        { 0.0f, 0.0f },
+        { 1.5f, 1.5f },
+        { -2.0e-38f, -2.0e-38f },
+        { 1.0e-40f, 0.0f },
+        { -1.0e-45f, 0.0f },
+        { std::numeric_limits<float>::infinity(), 0.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::max(), std::numeric_limits<float>::max() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fv3::flush (c.in), c.out) << c.in;
 }
 
-TEST(DelayF, DelaysBySize)
+TEST (DelayF, DelaysBySize)
 {
     fv3::delay_f d;
-    d.setsize(3);
+    d.setsize (3);
     std::vector<float> out;
-    for (float x : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) out.push_back(d.process(x));
-    EXPECT_EQ(out, (std::vector<float>{0, 0, 0, 1, 2}));
+    for (float x : { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f })
+        out.push_back (d.process (x));
+    EXPECT_EQ (out, (std::vector<float> { 0, 0, 0, 1, 2 }));
 }
 
 // A 480-sample delay whose 11th next output is an impulse, resized.
-TEST(DelayF, ResizeKeepsPendingOutput)
+TEST (DelayF, ResizeKeepsPendingOutput)
 {
-    struct Case { std::int64_t newSize; std::int64_t impulseAt; };
-    const Case cases[] = {{960, 490}, {480, 10}, {240, -1}, {471, 1}};
-    for (const auto& c : cases) {
+    struct Case
+    {
+        std::int64_t newSize;
+        std::int64_t impulseAt;
+    };
+    const Case cases[] = { { 960, 490 }, { 480, 10 }, { 240, -1 }, { 471, 1 } };
+    for (const auto& c : cases)
+    {
         fv3::delay_f d;
-        d.setsize(480);
-        d.process(1.0f); // the impulse leaves after 480 samples
-        for (int i = 0; i < 469; ++i) d.process(0.0f);
-        d.setsize(c.newSize);
-        EXPECT_EQ(d.getsize(), c.newSize);
-        EXPECT_EQ(firstImpulse([&d](float x) { return d.process(x); }, 2000), c.impulseAt) << c.newSize;
+        d.setsize (480);
+        d.process (1.0f); // the impulse leaves after 480 samples
+        for (int i = 0; i < 469; ++i)
+            d.process (0.0f);
+        d.setsize (c.newSize);
+        EXPECT_EQ (d.getsize(), c.newSize);
+        EXPECT_EQ (firstImpulse ([&d] (float x) { return d.process (x); }, 2000), c.impulseAt) << c.newSize;
     }
 }
 
-TEST(DelayF, BlockProcessingMatchesSampleProcessing)
+TEST (DelayF, BlockProcessingMatchesSampleProcessing)
 {
     // Delays shorter and longer than the block, and blocks longer than the internal stretch.
-    for (std::int64_t size : {1, 2, 7, 300, 1000}) {
+    for (std::int64_t size : { 1, 2, 7, 300, 1000 })
+    {
         fv3::delay_f a, b;
-        a.setsize(size);
-        b.setsize(size);
-        for (int round = 0; round < 3; ++round) {
-            std::vector<float> block(700);
-            for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<float>(round * 1000 + static_cast<int>(i) + 1);
+        a.setsize (size);
+        b.setsize (size);
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<float> block (700);
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<float> (round * 1000 + static_cast<int> (i) + 1);
             std::vector<float> expected;
-            for (float x : block) expected.push_back(a.process(x));
-            std::vector<float> taps(block.size());
-            b.tapBlock(block.data(), std::min<std::int64_t>(size, 5), taps.data(), static_cast<std::int64_t>(taps.size()));
-            b.processBlock(block.data(), static_cast<std::int64_t>(block.size()));
-            EXPECT_EQ(block, expected) << size;
-            EXPECT_EQ(taps.back(), a.tap(std::min<std::int64_t>(size, 5))) << size;
+            for (float x : block)
+                expected.push_back (a.process (x));
+            std::vector<float> taps (block.size());
+            b.tapBlock (block.data(), std::min<std::int64_t> (size, 5), taps.data(), static_cast<std::int64_t> (taps.size()));
+            b.processBlock (block.data(), static_cast<std::int64_t> (block.size()));
+            EXPECT_EQ (block, expected) << size;
+            EXPECT_EQ (taps.back(), a.tap (std::min<std::int64_t> (size, 5))) << size;
         }
     }
 }
 
-TEST(DelayF, PushStoresLikeProcess)
+TEST (DelayF, PushStoresLikeProcess)
 {
     // Blocks shorter and longer than the delay, starting from every kind of position.
-    for (std::int64_t size : {1, 2, 7, 300, 1000}) {
+    for (std::int64_t size : { 1, 2, 7, 300, 1000 })
+    {
         fv3::delay_f a, b;
-        a.setsize(size);
-        b.setsize(size);
+        a.setsize (size);
+        b.setsize (size);
         float next = 1.0f;
-        for (std::int64_t count : {3, 700, 1, 1500, 5}) {
-            std::vector<float> block(static_cast<std::size_t>(count));
-            for (float& v : block) v = next++;
-            for (float x : block) a.process(x);
-            b.push(block.data(), count);
-            EXPECT_EQ(b.tap(1), a.tap(1)) << size << " " << count;
-            EXPECT_EQ(b.tap(size), a.tap(size)) << size << " " << count;
+        for (std::int64_t count : { 3, 700, 1, 1500, 5 })
+        {
+            std::vector<float> block (static_cast<std::size_t> (count));
+            for (float& v : block)
+                v = next++;
+            for (float x : block)
+                a.process (x);
+            b.push (block.data(), count);
+            EXPECT_EQ (b.tap (1), a.tap (1)) << size << " " << count;
+            EXPECT_EQ (b.tap (size), a.tap (size)) << size << " " << count;
         }
-        for (std::int64_t i = 0; i < size + 3; ++i) EXPECT_EQ(b.process(0.0f), a.process(0.0f)) << size;
+        for (std::int64_t i = 0; i < size + 3; ++i)
+            EXPECT_EQ (b.process (0.0f), a.process (0.0f)) << size;
     }
 }
 
-TEST(CombF, ForwardMixAddsOrSubtractsTheGainedDelay)
+TEST (CombF, ForwardMixAddsOrSubtractsTheGainedDelay)
 {
-    for (std::int64_t size : {1, 5, 300}) {
+    for (std::int64_t size : { 1, 5, 300 })
+    {
         fv3::comb_f reference, mixed;
-        reference.setsize(size);
-        mixed.setsize(size);
-        std::vector<float> y(700), gain(700), expected(700);
-        for (std::size_t i = 0; i < y.size(); ++i) {
-            y[i] = std::sin(0.1f * static_cast<float>(i)) + (i == 3 ? 1.0e30f : 0.0f);
-            gain[i] = 0.3f * std::cos(0.01f * static_cast<float>(i));
+        reference.setsize (size);
+        mixed.setsize (size);
+        std::vector<float> y (700), gain (700), expected (700);
+        for (std::size_t i = 0; i < y.size(); ++i)
+        {
+            y[i] = std::sin (0.1f * static_cast<float> (i)) + (i == 3 ? 1.0e30f : 0.0f);
+            gain[i] = 0.3f * std::cos (0.01f * static_cast<float> (i));
         }
-        for (bool subtract : {false, true}) {
+        for (bool subtract : { false, true })
+        {
             std::vector<float> block = y;
-            for (std::size_t i = 0; i < y.size(); ++i) {
-                const float e = reference.processForward(y[i]);
-                expected[i] = fv3::flush(subtract ? y[i] - gain[i] * e : y[i] + gain[i] * e);
+            for (std::size_t i = 0; i < y.size(); ++i)
+            {
+                const float e = reference.processForward (y[i]);
+                expected[i] = fv3::flush (subtract ? y[i] - gain[i] * e : y[i] + gain[i] * e);
             }
             if (subtract)
-                mixed.forwardMix<true>(block.data(), gain.data(), static_cast<std::int64_t>(block.size()));
+                mixed.forwardMix<true> (block.data(), gain.data(), static_cast<std::int64_t> (block.size()));
             else
-                mixed.forwardMix<false>(block.data(), gain.data(), static_cast<std::int64_t>(block.size()));
-            EXPECT_EQ(block, expected) << size << " " << subtract;
+                mixed.forwardMix<false> (block.data(), gain.data(), static_cast<std::int64_t> (block.size()));
+            EXPECT_EQ (block, expected) << size << " " << subtract;
         }
     }
 }
 
-TEST(Primitives, NonPositiveSizesLeaveElementsUntouched)
+TEST (Primitives, NonPositiveSizesLeaveElementsUntouched)
 {
-    for (std::int64_t bad : {0, -5}) {
+    for (std::int64_t bad : { 0, -5 })
+    {
         fv3::delay_f d;
-        d.setsize(5);
-        d.process(1.0f);
-        d.setsize(bad);
-        EXPECT_EQ(d.getsize(), 5);
-        EXPECT_EQ(firstImpulse([&d](float x) { return d.process(x); }, 10), 4);
+        d.setsize (5);
+        d.process (1.0f);
+        d.setsize (bad);
+        EXPECT_EQ (d.getsize(), 5);
+        EXPECT_EQ (firstImpulse ([&d] (float x) { return d.process (x); }, 10), 4);
 
         fv3::comb_f c;
-        c.setsize(4);
-        c.setsize(bad);
-        EXPECT_EQ(c.getsize(), 4);
+        c.setsize (4);
+        c.setsize (bad);
+        EXPECT_EQ (c.getsize(), 4);
 
         fv3::allpass_f a;
-        a.setsize(6);
-        a.setsize(bad);
-        EXPECT_EQ(a.getsize(), 6);
+        a.setsize (6);
+        a.setsize (bad);
+        EXPECT_EQ (a.getsize(), 6);
 
         fv3::allpassm_f m;
-        m.setsize(10, 3);
-        m.setsize(bad, 3);
-        EXPECT_EQ(m.getsize(), 13);
+        m.setsize (10, 3);
+        m.setsize (bad, 3);
+        EXPECT_EQ (m.getsize(), 13);
 
         fv3::allpass2_f n;
-        n.setsize(5, 7);
-        n.setsize(bad, 7);
-        n.setsize(5, bad);
-        EXPECT_EQ(n.getinnersize(), 5);
-        EXPECT_EQ(n.getoutersize(), 7);
+        n.setsize (5, 7);
+        n.setsize (bad, 7);
+        n.setsize (5, bad);
+        EXPECT_EQ (n.getinnersize(), 5);
+        EXPECT_EQ (n.getoutersize(), 7);
 
         fv3::allpass3_f t;
-        t.setsize(8, 2, 5, 6);
-        t.setsize(bad, 2, 5, 6);
-        t.setsize(8, 2, bad, 6);
-        t.setsize(8, 2, 5, bad);
-        EXPECT_EQ(t.getsize1(), 10);
-        EXPECT_EQ(t.getsize2(), 5);
-        EXPECT_EQ(t.getsize3(), 6);
+        t.setsize (8, 2, 5, 6);
+        t.setsize (bad, 2, 5, 6);
+        t.setsize (8, 2, bad, 6);
+        t.setsize (8, 2, 5, bad);
+        EXPECT_EQ (t.getsize1(), 10);
+        EXPECT_EQ (t.getsize2(), 5);
+        EXPECT_EQ (t.getsize3(), 6);
 
         fv3::delayline_f l;
-        l.setsize(8);
-        l.setsize(bad);
-        EXPECT_EQ(l.getsize(), 8);
+        l.setsize (8);
+        l.setsize (bad);
+        EXPECT_EQ (l.getsize(), 8);
     }
 }
 
-TEST(AllpassF, ZeroFeedbackIsAPureDelay)
+TEST (AllpassF, ZeroFeedbackIsAPureDelay)
 {
     fv3::allpass_f a;
-    a.setsize(4);
-    a.setfeedback(0.0f);
-    a.process(1.0f);
-    EXPECT_EQ(firstImpulse([&a](float x) { return a.process(x); }, 10), 3);
+    a.setsize (4);
+    a.setfeedback (0.0f);
+    a.process (1.0f);
+    EXPECT_EQ (firstImpulse ([&a] (float x) { return a.process (x); }, 10), 3);
 }
 
-TEST(AllpassF, ResizeSendsContentThroughTheFilter)
+TEST (AllpassF, ResizeSendsContentThroughTheFilter)
 {
     // A pending sample b leaves as b − g·(g·b) and keeps its place in the output order.
     fv3::allpass_f a;
-    a.setsize(4);
-    a.setfeedback(0.5f);
-    a.process(1.0f); // stored: 1
-    a.setsize(6);
+    a.setsize (4);
+    a.setfeedback (0.5f);
+    a.process (1.0f); // stored: 1
+    a.setsize (6);
     std::vector<float> out;
-    for (int i = 0; i < 6; ++i) out.push_back(a.process(0.0f));
-    EXPECT_FLOAT_EQ(out[5], 0.5625f); // 0.75 stored, and one more pass through the allpass
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], 0.0f);
+    for (int i = 0; i < 6; ++i)
+        out.push_back (a.process (0.0f));
+    EXPECT_FLOAT_EQ (out[5], 0.5625f); // 0.75 stored, and one more pass through the allpass
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (out[i], 0.0f);
 }
 
-TEST(CombF, DampedCombFeedsBackThroughItsLowpass)
+TEST (CombF, DampedCombFeedsBackThroughItsLowpass)
 {
     fv3::comb_f c;
-    c.setsize(2);
-    c.setfeedback(0.5f);
-    c.setdamp(0.0f);
+    c.setsize (2);
+    c.setfeedback (0.5f);
+    c.setdamp (0.0f);
     std::vector<float> out;
-    for (float x : {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) out.push_back(c.process(x));
-    EXPECT_EQ(out, (std::vector<float>{0, 0, 1, 0, 0.5f, 0}));
+    for (float x : { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f })
+        out.push_back (c.process (x));
+    EXPECT_EQ (out, (std::vector<float> { 0, 0, 1, 0, 0.5f, 0 }));
 }
 
 /** Delay seen by an allpassm_f with a constant modulation: the output sample where an impulse's
     feed-forward echo arrives (feedback 0 makes the element a pure modulated delay). */
-std::int64_t modulatedDelay(float m)
+std::int64_t modulatedDelay (float m)
 {
     fv3::allpassm_f a;
-    a.setsize(100, 32);
-    a.setfeedback(0.0f);
-    a.setdecay(1.0f);
-    const fv3::modpoint p = a.modulate(m);
-    a.process(1.0f, p, 0.0f);
+    a.setsize (100, 32);
+    a.setfeedback (0.0f);
+    a.setdecay (1.0f);
+    const fv3::modpoint p = a.modulate (m);
+    a.process (1.0f, p, 0.0f);
     for (std::int64_t i = 1; i < 400; ++i)
-        if (a.process(0.0f, p, 0.0f) > 0.5f) return i;
+        if (a.process (0.0f, p, 0.0f) > 0.5f)
+            return i;
     return -1;
 }
 
-TEST(AllpassmF, ModulationSweepsTheDelay)
+TEST (AllpassmF, ModulationSweepsTheDelay)
 {
-    EXPECT_EQ(modulatedDelay(0.0f), 100);
-    EXPECT_EQ(modulatedDelay(1.0f), 132);
-    EXPECT_EQ(modulatedDelay(-1.0f), 68);
+    EXPECT_EQ (modulatedDelay (0.0f), 100);
+    EXPECT_EQ (modulatedDelay (1.0f), 132);
+    EXPECT_EQ (modulatedDelay (-1.0f), 68);
     // Values beyond the range are limited to it.
-    EXPECT_EQ(modulatedDelay(7.0f), 132);
-    EXPECT_EQ(modulatedDelay(std::numeric_limits<float>::quiet_NaN()), 68);
+    EXPECT_EQ (modulatedDelay (7.0f), 132);
+    EXPECT_EQ (modulatedDelay (std::numeric_limits<float>::quiet_NaN()), 68);
 }
 
-TEST(AllpassmF, DepthIsLimitedToTheDelay)
+TEST (AllpassmF, DepthIsLimitedToTheDelay)
 {
     fv3::allpassm_f a;
-    a.setsize(10, 50);
-    EXPECT_EQ(a.getsize(), 20);
-    EXPECT_EQ(a.getmodsize(), 10);
-    EXPECT_EQ(a.getdepth(), 10.0f);
+    a.setsize (10, 50);
+    EXPECT_EQ (a.getsize(), 20);
+    EXPECT_EQ (a.getmodsize(), 10);
+    EXPECT_EQ (a.getdepth(), 10.0f);
     // The full sweep stays inside the buffer.
-    a.setfeedback(0.7f);
-    a.setdecay(1.0f);
-    for (int i = 0; i < 100; ++i) EXPECT_TRUE(std::isfinite(a.process(1.0f, a.modulate(i % 2 ? 1.0f : -1.0f), 0.0f)));
+    a.setfeedback (0.7f);
+    a.setdecay (1.0f);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE (std::isfinite (a.process (1.0f, a.modulate (i % 2 ? 1.0f : -1.0f), 0.0f)));
 }
 
-TEST(AllpassmF, BlockProcessingMatchesSampleProcessing)
+TEST (AllpassmF, BlockProcessingMatchesSampleProcessing)
 {
     fv3::allpassm_f a, b;
-    for (auto* e : {&a, &b}) {
-        e->setsize(37, 5);
-        e->setfeedback(-0.6f);
-        e->setdecay(0.9f);
+    for (auto* e : { &a, &b })
+    {
+        e->setsize (37, 5);
+        e->setfeedback (-0.6f);
+        e->setdecay (0.9f);
     }
     constexpr int n = 90;
-    std::vector<fv3::modpoint> points(n);
-    std::vector<float> jitter(n), x(n), expected(n);
-    for (int i = 0; i < n; ++i) {
-        points[i] = a.modulate(std::sin(0.1f * static_cast<float>(i)));
-        jitter[i] = 0.01f * std::cos(0.3f * static_cast<float>(i));
+    std::vector<fv3::modpoint> points (n);
+    std::vector<float> jitter (n), x (n), expected (n);
+    for (int i = 0; i < n; ++i)
+    {
+        points[i] = a.modulate (std::sin (0.1f * static_cast<float> (i)));
+        jitter[i] = 0.01f * std::cos (0.3f * static_cast<float> (i));
         x[i] = (i % 13 == 0) ? 1.0f : 0.0f;
-        expected[i] = a.process(x[i], points[i], -jitter[i]);
+        expected[i] = a.process (x[i], points[i], -jitter[i]);
     }
-    b.processBlock(x.data(), points.data(), jitter.data(), -1.0f, n);
-    EXPECT_EQ(x, expected);
-    EXPECT_EQ(b.getfeedbacknow(), a.getfeedbacknow());
+    b.processBlock (x.data(), points.data(), jitter.data(), -1.0f, n);
+    EXPECT_EQ (x, expected);
+    EXPECT_EQ (b.getfeedbacknow(), a.getfeedbacknow());
 }
 
-TEST(Allpass2F, OuterLoopRunsThroughInnerAllpassAndDelay)
+TEST (Allpass2F, OuterLoopRunsThroughInnerAllpassAndDelay)
 {
     // With the inner allpass reduced to a delay (feedback 0), the outer echo takes inner + outer samples.
     fv3::allpass2_f a;
-    a.setsize(3, 5);
-    a.setinnerfeedback(0.0f);
-    a.setouterfeedback(0.5f);
-    a.setinnerdecay(1.0f);
-    a.setouterdecay(1.0f);
-    std::vector<float> out{a.process(1.0f)};
-    for (int i = 0; i < 10; ++i) out.push_back(a.process(0.0f));
-    EXPECT_FLOAT_EQ(out[0], -0.5f);
-    EXPECT_FLOAT_EQ(out[8], 0.75f); // 3 + 5 samples later: (1 − g²)
-    for (int i : {1, 2, 3, 4, 5, 6, 7}) EXPECT_EQ(out[i], 0.0f) << i;
+    a.setsize (3, 5);
+    a.setinnerfeedback (0.0f);
+    a.setouterfeedback (0.5f);
+    a.setinnerdecay (1.0f);
+    a.setouterdecay (1.0f);
+    std::vector<float> out { a.process (1.0f) };
+    for (int i = 0; i < 10; ++i)
+        out.push_back (a.process (0.0f));
+    EXPECT_FLOAT_EQ (out[0], -0.5f);
+    EXPECT_FLOAT_EQ (out[8], 0.75f); // 3 + 5 samples later: (1 − g²)
+    for (int i : { 1, 2, 3, 4, 5, 6, 7 })
+        EXPECT_EQ (out[i], 0.0f) << i;
 }
 
-TEST(Allpass3F, EchoTakesAllThreeDelaysAtRestModulation)
+TEST (Allpass3F, EchoTakesAllThreeDelaysAtRestModulation)
 {
     // All feedbacks 0: the signal runs through buffer1 (N1 at m = 0), buffer2 and buffer3 in turn.
     fv3::allpass3_f a;
-    a.setsize(6, 2, 4, 5);
-    for (auto set : {&fv3::allpass3_f::setdecay1, &fv3::allpass3_f::setdecay2, &fv3::allpass3_f::setdecay3})
-        (a.*set)(1.0f);
-    const fv3::modpoint p = a.modulate(0.0f);
-    a.process(1.0f, p);
+    a.setsize (6, 2, 4, 5);
+    for (auto set : { &fv3::allpass3_f::setdecay1, &fv3::allpass3_f::setdecay2, &fv3::allpass3_f::setdecay3 })
+        (a.*set) (1.0f);
+    const fv3::modpoint p = a.modulate (0.0f);
+    a.process (1.0f, p);
     std::int64_t arrival = -1;
     for (std::int64_t i = 1; i < 40 && arrival < 0; ++i)
-        if (a.process(0.0f, p) > 0.5f) arrival = i;
-    EXPECT_EQ(arrival, 6 + 4 + 5);
+        if (a.process (0.0f, p) > 0.5f)
+            arrival = i;
+    EXPECT_EQ (arrival, 6 + 4 + 5);
 }
 
-TEST(NestedAllpasses, BlockProcessingMatchesSampleProcessing)
+TEST (NestedAllpasses, BlockProcessingMatchesSampleProcessing)
 {
     constexpr int n = 300;
-    std::vector<float> x(n);
-    for (int i = 0; i < n; ++i) x[i] = (i % 17 == 0) ? 1.0f : 0.1f * std::sin(0.37f * static_cast<float>(i));
+    std::vector<float> x (n);
+    for (int i = 0; i < n; ++i)
+        x[i] = (i % 17 == 0) ? 1.0f : 0.1f * std::sin (0.37f * static_cast<float> (i));
 
     fv3::allpass2_f a, b;
-    for (auto* e : {&a, &b}) {
-        e->setsize(23, 11);
-        e->setinnerfeedback(0.5f);
-        e->setouterfeedback(-0.4f);
-        e->setinnerdecay(0.95f);
-        e->setouterdecay(0.9f);
+    for (auto* e : { &a, &b })
+    {
+        e->setsize (23, 11);
+        e->setinnerfeedback (0.5f);
+        e->setouterfeedback (-0.4f);
+        e->setinnerdecay (0.95f);
+        e->setouterdecay (0.9f);
     }
-    std::vector<float> expected(n), block = x, inner(n), outer(n);
-    for (int i = 0; i < n; ++i) expected[i] = a.process(x[i]);
-    b.processBlock(block.data(), n, inner.data(), outer.data());
-    EXPECT_EQ(block, expected);
-    EXPECT_EQ(b.innerTap(5), a.innerTap(5));
-    EXPECT_EQ(b.outerTap(11), a.outerTap(11));
-    EXPECT_EQ(inner[n - 1], a.innerTap(1)); // the value written last
+    std::vector<float> expected (n), block = x, inner (n), outer (n);
+    for (int i = 0; i < n; ++i)
+        expected[i] = a.process (x[i]);
+    b.processBlock (block.data(), n, inner.data(), outer.data());
+    EXPECT_EQ (block, expected);
+    EXPECT_EQ (b.innerTap (5), a.innerTap (5));
+    EXPECT_EQ (b.outerTap (11), a.outerTap (11));
+    EXPECT_EQ (inner[n - 1], a.innerTap (1)); // the value written last
 
     fv3::allpass3_f c, d;
-    for (auto* e : {&c, &d}) {
-        e->setsize(29, 6, 13, 17);
-        e->setfeedback1(0.3f);
-        e->setfeedback2(-0.5f);
-        e->setfeedback3(0.45f);
-        e->setdecay1(0.97f);
-        e->setdecay2(0.96f);
-        e->setdecay3(0.95f);
+    for (auto* e : { &c, &d })
+    {
+        e->setsize (29, 6, 13, 17);
+        e->setfeedback1 (0.3f);
+        e->setfeedback2 (-0.5f);
+        e->setfeedback3 (0.45f);
+        e->setdecay1 (0.97f);
+        e->setdecay2 (0.96f);
+        e->setdecay3 (0.95f);
     }
-    std::vector<fv3::modpoint> points(n);
-    for (int i = 0; i < n; ++i) points[i] = c.modulate(std::sin(0.05f * static_cast<float>(i)) * 1.2f);
-    std::vector<float> w1(n), w2(n), w3(n);
+    std::vector<fv3::modpoint> points (n);
+    for (int i = 0; i < n; ++i)
+        points[i] = c.modulate (std::sin (0.05f * static_cast<float> (i)) * 1.2f);
+    std::vector<float> w1 (n), w2 (n), w3 (n);
     block = x;
-    for (int i = 0; i < n; ++i) expected[i] = c.process(x[i], points[i]);
-    d.processBlock(block.data(), points.data(), n, w1.data(), w2.data(), w3.data());
-    EXPECT_EQ(block, expected);
-    for (std::int64_t k : {1, 7, 20, 35}) EXPECT_EQ(d.tap1(k), c.tap1(k)) << k;
-    EXPECT_EQ(w2[n - 1], c.tap2(1));
-    EXPECT_EQ(w3[n - 1], c.tap3(1));
+    for (int i = 0; i < n; ++i)
+        expected[i] = c.process (x[i], points[i]);
+    d.processBlock (block.data(), points.data(), n, w1.data(), w2.data(), w3.data());
+    EXPECT_EQ (block, expected);
+    for (std::int64_t k : { 1, 7, 20, 35 })
+        EXPECT_EQ (d.tap1 (k), c.tap1 (k)) << k;
+    EXPECT_EQ (w2[n - 1], c.tap2 (1));
+    EXPECT_EQ (w3[n - 1], c.tap3 (1));
 }
 
-TEST(DelaylineF, ReturnsInputOfSizeSamplesAgoAndReadsTaps)
+TEST (DelaylineF, ReturnsInputOfSizeSamplesAgoAndReadsTaps)
 {
     fv3::delayline_f line;
-    line.setsize(8);
-    for (int i = 1; i <= 20; ++i) {
-        const float out = line.process(static_cast<float>(i));
-        EXPECT_EQ(out, i <= 8 ? 0.0f : static_cast<float>(i - 8)) << i;
+    line.setsize (8);
+    for (int i = 1; i <= 20; ++i)
+    {
+        const float out = line.process (static_cast<float> (i));
+        EXPECT_EQ (out, i <= 8 ? 0.0f : static_cast<float> (i - 8)) << i;
     }
-    EXPECT_EQ(line.tap(0), 20.0f);
-    EXPECT_EQ(line.tap(3), 17.0f);
-    EXPECT_EQ(line.tap(7), 13.0f);
+    EXPECT_EQ (line.tap (0), 20.0f);
+    EXPECT_EQ (line.tap (3), 17.0f);
+    EXPECT_EQ (line.tap (7), 13.0f);
 }
 
-TEST(DelaylineF, ResizeKeepsMostRecentInputsInOrder)
+TEST (DelaylineF, ResizeKeepsMostRecentInputsInOrder)
 {
-    struct Case { std::int64_t newSize; std::vector<float> firstOutputs; };
+    struct Case
+    {
+        std::int64_t newSize;
+        std::vector<float> firstOutputs;
+    };
     // Fed 1 … 10 into a line of 8: the most recent are 10, 9, …, 3; the oldest kept leaves first.
     const Case cases[] = {
-        {12, {3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0}},
-        {8, {3, 4, 5, 6, 7, 8, 9, 10}},
-        {4, {7, 8, 9, 10}},
+        { 12, { 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0 } },
+        { 8, { 3, 4, 5, 6, 7, 8, 9, 10 } },
+        { 4, { 7, 8, 9, 10 } },
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         fv3::delayline_f line;
-        line.setsize(8);
-        for (int i = 1; i <= 10; ++i) line.process(static_cast<float>(i));
-        line.setsize(c.newSize);
+        line.setsize (8);
+        for (int i = 1; i <= 10; ++i)
+            line.process (static_cast<float> (i));
+        line.setsize (c.newSize);
         std::vector<float> out;
-        for (std::size_t i = 0; i < c.firstOutputs.size(); ++i) out.push_back(line.process(0.0f));
-        EXPECT_EQ(out, c.firstOutputs) << c.newSize;
-        EXPECT_EQ(line.tap(0), 0.0f);
+        for (std::size_t i = 0; i < c.firstOutputs.size(); ++i)
+            out.push_back (line.process (0.0f));
+        EXPECT_EQ (out, c.firstOutputs) << c.newSize;
+        EXPECT_EQ (line.tap (0), 0.0f);
     }
 }
 
-TEST(DelaylineF, LengthInMilliseconds)
+TEST (DelaylineF, LengthInMilliseconds)
 {
     fv3::delayline_f line;
-    line.setSampleRate(48000.0f);
-    line.setPrimeMode(false);
-    EXPECT_EQ(line.p_(10.0f), 480);
-    line.setPrimeMode(true);
-    EXPECT_EQ(line.p_(10.0f), 487);
-    EXPECT_EQ(line.p_(0.0f), 1);
+    line.setSampleRate (48000.0f);
+    line.setPrimeMode (false);
+    EXPECT_EQ (line.p_ (10.0f), 480);
+    line.setPrimeMode (true);
+    EXPECT_EQ (line.p_ (10.0f), 487);
+    EXPECT_EQ (line.p_ (0.0f), 1);
 }
 
-TEST(PrimeSearch, CountsOneAsPrime)
+TEST (PrimeSearch, CountsOneAsPrime)
 {
-    struct Case { std::int64_t n; std::int64_t prime; };
-    const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {8, 11}, {9, 11}, {25, 29}, {239, 239}, {240, 241}, {1056, 1061}};
-    for (const auto& c : cases) EXPECT_EQ(fv3::nextPrime(c.n), c.prime) << c.n;
+    struct Case
+    {
+        std::int64_t n;
+        std::int64_t prime;
+    };
+    const Case cases[] = { { 0, 1 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 5 }, { 8, 11 }, { 9, 11 }, { 25, 29 }, { 239, 239 }, { 240, 241 }, { 1056, 1061 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (fv3::nextPrime (c.n), c.prime) << c.n;
 }
 
 // Allocation failures: one message line, the failure passed on, the element unchanged.
-TEST(Primitives, OverflowingSizeIsAnAllocationFailure)
+TEST (Primitives, OverflowingSizeIsAnAllocationFailure)
 {
     constexpr std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 2;
-    struct Case {
+    struct Case
+    {
         std::string message;
         std::function<void()> resize;
         std::function<std::int64_t()> size;
@@ -414,28 +479,29 @@ TEST(Primitives, OverflowingSizeIsAnAllocationFailure)
     fv3::allpass2_f n;
     fv3::allpass3_f t;
     fv3::delayline_f l;
-    d.setsize(5);
-    c.setsize(5);
-    a.setsize(5);
-    m.setsize(5, 1);
-    n.setsize(5, 6);
-    t.setsize(5, 1, 6, 7);
-    l.setsize(5);
+    d.setsize (5);
+    c.setsize (5);
+    a.setsize (5);
+    m.setsize (5, 1);
+    n.setsize (5, 6);
+    t.setsize (5, 1, 6, 7);
+    l.setsize (5);
     const Case cases[] = {
-        {"delay::setsize(" + std::to_string(huge) + ") bad_alloc\n", [&] { d.setsize(huge); }, [&] { return d.getsize(); }},
-        {"comb::setsize(" + std::to_string(huge) + ") bad_alloc\n", [&] { c.setsize(huge); }, [&] { return c.getsize(); }},
-        {"allpass::setsize(" + std::to_string(huge) + ") bad_alloc\n", [&] { a.setsize(huge); }, [&] { return a.getsize(); }},
-        {"allpassm::setsize(" + std::to_string(huge + 3) + ") bad_alloc\n", [&] { m.setsize(huge, 3); }, [&] { return m.getsize(); }},
-        {"allpass2::setsize(3," + std::to_string(huge) + ") bad_alloc\n", [&] { n.setsize(3, huge); }, [&] { return n.getinnersize(); }},
-        {"allpass3::setsize(3,4," + std::to_string(huge) + ") bad_alloc\n", [&] { t.setsize(3, 1, 4, huge); }, [&] { return t.getsize1(); }},
-        {"delayline::setsize(" + std::to_string(huge) + ") bad_alloc\n", [&] { l.setsize(huge); }, [&] { return l.getsize(); }},
+        { "delay::setsize(" + std::to_string (huge) + ") bad_alloc\n", [&] { d.setsize (huge); }, [&] { return d.getsize(); } },
+        { "comb::setsize(" + std::to_string (huge) + ") bad_alloc\n", [&] { c.setsize (huge); }, [&] { return c.getsize(); } },
+        { "allpass::setsize(" + std::to_string (huge) + ") bad_alloc\n", [&] { a.setsize (huge); }, [&] { return a.getsize(); } },
+        { "allpassm::setsize(" + std::to_string (huge + 3) + ") bad_alloc\n", [&] { m.setsize (huge, 3); }, [&] { return m.getsize(); } },
+        { "allpass2::setsize(3," + std::to_string (huge) + ") bad_alloc\n", [&] { n.setsize (3, huge); }, [&] { return n.getinnersize(); } },
+        { "allpass3::setsize(3,4," + std::to_string (huge) + ") bad_alloc\n", [&] { t.setsize (3, 1, 4, huge); }, [&] { return t.getsize1(); } },
+        { "delayline::setsize(" + std::to_string (huge) + ") bad_alloc\n", [&] { l.setsize (huge); }, [&] { return l.getsize(); } },
     };
-    for (const auto& k : cases) {
+    for (const auto& k : cases)
+    {
         const std::int64_t before = k.size();
         testing::internal::CaptureStderr();
-        EXPECT_THROW(k.resize(), std::bad_alloc);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), k.message);
-        EXPECT_EQ(k.size(), before);
+        EXPECT_THROW (k.resize(), std::bad_alloc);
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), k.message);
+        EXPECT_EQ (k.size(), before);
     }
 }
 

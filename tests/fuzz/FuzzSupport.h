@@ -26,7 +26,8 @@ void initialiseJuce();
 class ByteReader
 {
 public:
-    ByteReader (const std::uint8_t* data, std::size_t size) noexcept : bytes (data), remaining (size) {}
+    ByteReader (const std::uint8_t* data, std::size_t size) noexcept : bytes (data),
+                                                                       remaining (size) {}
 
     /** The next byte. */
     std::uint8_t byte() noexcept;

@@ -34,10 +34,32 @@ constexpr int restoreBudget = 16;
 constexpr int presetCount = 21;
 constexpr int directPresetOffset = 136; // byte 128 → index −8, byte 255 → index 119
 
-enum class Action { parameter, block, prepare, preset, save, restore, layout, load, count };
+enum class Action
+{
+    parameter,
+    block,
+    prepare,
+    preset,
+    save,
+    restore,
+    layout,
+    load,
+    count
+};
 
 /** Test signals; the first five are ordinary input, the rest bad input. */
-enum class Signal { silence, noise, fullScale, impulse, subnormal, notANumber, infinity, huge, count };
+enum class Signal
+{
+    silence,
+    noise,
+    fullScale,
+    impulse,
+    subnormal,
+    notANumber,
+    infinity,
+    huge,
+    count
+};
 
 const char* signalName (Signal s)
 {
@@ -65,7 +87,10 @@ public:
 
             switch ((Action) (op % (int) Action::count))
             {
-                case Action::parameter: setParameter(); break;
+                case Action::parameter:
+                    setParameter();
+                    break;
+                // clang-format off
                 case Action::block:     processBlock(); break;
                 case Action::prepare:   prepareFromScript(); break;
                 case Action::preset:    changePreset(); break;
@@ -74,6 +99,7 @@ public:
                 case Action::layout:    changeLayout(); break;
                 case Action::load:      load(); break;
                 case Action::count:     break;
+                    // clang-format on
             }
         }
 
@@ -140,15 +166,18 @@ private:
                 auto& x = block.getWritePointer (ch)[i];
                 switch (signal)
                 {
+                    // clang-format off
                     case Signal::fullScale:  x = (i / spacing) % 2 == 0 ? 1.0f : -1.0f; break;
                     case Signal::impulse:    x = i == 0 ? 1.0f : 0.0f; break;
                     case Signal::subnormal:  x *= 1.0e-39f; break;
                     case Signal::notANumber: if (marked) x = std::numeric_limits<float>::quiet_NaN(); break;
                     case Signal::infinity:   if (marked) x = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity(); break;
                     case Signal::huge:       if (marked) x = (i % 2 == 0 ? 1.0f : -1.0f) * (operand >= 128 ? std::numeric_limits<float>::max() : 1.0e30f); break;
+                    // clang-format on
                     case Signal::silence:
                     case Signal::noise:
-                    case Signal::count:      break;
+                    case Signal::count:
+                        break;
                 }
             }
     }

@@ -32,8 +32,7 @@ Render testSignal (double rate, double seconds)
     const auto at = [rate] (double t) { return (size_t) std::lround (rate * t); };
 
     std::uint32_t x = 2024;
-    const auto noise = [&x]
-    {
+    const auto noise = [&x] {
         x = x * 1664525u + 1013904223u;
         return ((float) (x >> 8) / 8388608.0f - 1.0f) * 0.25f;
     };
@@ -118,44 +117,40 @@ LateRoom defaultRoom (float rate)
 
 Case earlyCase (std::string name, float rate, float roomFactor, float preDelayMs, int chunk, bool flushDenormals)
 {
-    return { std::move (name), 0.0f, [=]
-             {
-                 FloatModeScope mode (flushDenormals);
-                 fv3::earlyref_f early;
-                 early.setSampleRate (rate);
-                 early.setRSFactor (roomFactor);
-                 early.setPreDelay (preDelayMs);
-                 const auto input = testSignal (rate, 0.7);
-                 const auto change = (size_t) (rate * 0.35f);
-                 return runEngine (early, input, chunk, false, [&, change] (size_t frame)
-                                   {
-                                       // A new room size half-way clears the reflections and rescales the taps.
-                                       if (frame >= change && early.getRSFactor() == roomFactor)
-                                           early.setRSFactor (roomFactor * 1.3f);
-                                   });
-             } };
+    return { std::move (name), 0.0f, [=] {
+                FloatModeScope mode (flushDenormals);
+                fv3::earlyref_f early;
+                early.setSampleRate (rate);
+                early.setRSFactor (roomFactor);
+                early.setPreDelay (preDelayMs);
+                const auto input = testSignal (rate, 0.7);
+                const auto change = (size_t) (rate * 0.35f);
+                return runEngine (early, input, chunk, false, [&, change] (size_t frame) {
+                    // A new room size half-way clears the reflections and rescales the taps.
+                    if (frame >= change && early.getRSFactor() == roomFactor)
+                        early.setRSFactor (roomFactor * 1.3f);
+                });
+            } };
 }
 
 Case lateCase (std::string name, LateRoom room, int chunk, double seconds, bool flushDenormals,
                unsigned reverbType = 0, bool inPlace = false)
 {
-    return { std::move (name), 0.0f, [=]
-             {
-                 FloatModeScope mode (flushDenormals);
-                 fv3::progenitor2_f late;
-                 setUpLate (late, room);
-                 late.setReverbType (reverbType);
-                 const auto input = testSignal (room.rate, seconds);
-                 const auto resize = (size_t) (room.rate * 0.6f);
-                 return runEngine (late, input, chunk, inPlace, [&, resize] (size_t frame)
-                                   {
-                                       // The wrapper moves the LFO rate once per chunk; a new room size carries
-                                       // the plain delays' content over.
-                                       late.setlfofreq (room.modRate + 0.001f * (float) (frame % 7));
-                                       if (frame >= resize && late.getRSFactor() == room.roomFactor)
-                                           late.setRSFactor (room.roomFactor * 0.8f);
-                                   });
-             } };
+    return { std::move (name), 0.0f, [=] {
+                FloatModeScope mode (flushDenormals);
+                fv3::progenitor2_f late;
+                setUpLate (late, room);
+                late.setReverbType (reverbType);
+                const auto input = testSignal (room.rate, seconds);
+                const auto resize = (size_t) (room.rate * 0.6f);
+                return runEngine (late, input, chunk, inPlace, [&, resize] (size_t frame) {
+                    // The wrapper moves the LFO rate once per chunk; a new room size carries
+                    // the plain delays' content over.
+                    late.setlfofreq (room.modRate + 0.001f * (float) (frame % 7));
+                    if (frame >= resize && late.getRSFactor() == room.roomFactor)
+                        late.setRSFactor (room.roomFactor * 0.8f);
+                });
+            } };
 }
 
 using Settings = std::vector<std::pair<const char*, float>>;
@@ -177,52 +172,49 @@ Case processorCase (std::string name, double rate, int block, int preset, Settin
     // The warmth stage's tanh is a fast approximation within 7.5e-8 of the exact value; through the
     // down-sampling filter and up to +6 dB of output gain that stays below 1e-6 (renders without warmth
     // are bit-exact).
-    const auto warm = [] (const Settings& s)
-    {
+    const auto warm = [] (const Settings& s) {
         for (const auto& [id, value] : s)
             if (std::string (id) == ID::colorWarmth && value > 0.1f)
                 return true;
         return false;
     };
     const auto tolerance = warm (settings) || warm (later) ? warmthTolerance : 0.0f;
-    return { std::move (name), tolerance, [=]
-             {
-                 FloatModeScope mode (false);
-                 AuralithAudioProcessor processor;
-                 if (preset >= 0)
-                     setParameter (processor, ID::verbAlgo, (float) preset);
-                 for (const auto& [id, value] : settings)
-                     setParameter (processor, id, value);
-                 processor.setRateAndBufferSizeDetails (rate, block);
-                 processor.prepareToPlay (rate, block);
+    return { std::move (name), tolerance, [=] {
+                FloatModeScope mode (false);
+                AuralithAudioProcessor processor;
+                if (preset >= 0)
+                    setParameter (processor, ID::verbAlgo, (float) preset);
+                for (const auto& [id, value] : settings)
+                    setParameter (processor, id, value);
+                processor.setRateAndBufferSizeDetails (rate, block);
+                processor.prepareToPlay (rate, block);
 
-                 auto out = testSignal (rate, 1.2);
-                 const auto frames = out.left.size();
-                 juce::MidiBuffer midi;
-                 bool changed = false;
-                 for (size_t p = 0; p < frames; p += (size_t) block)
-                 {
-                     if (! changed && p >= frames / 2)
-                     {
-                         for (const auto& [id, value] : later)
-                             setParameter (processor, id, value);
-                         changed = true;
-                     }
-                     const auto n = (int) std::min ((size_t) block, frames - p);
-                     float* channels[] = { out.left.data() + p, out.right.data() + p };
-                     juce::AudioBuffer<float> buffer (channels, 2, n);
-                     processor.processBlock (buffer, midi);
-                 }
-                 processor.releaseResources();
-                 return out;
-             } };
+                auto out = testSignal (rate, 1.2);
+                const auto frames = out.left.size();
+                juce::MidiBuffer midi;
+                bool changed = false;
+                for (size_t p = 0; p < frames; p += (size_t) block)
+                {
+                    if (! changed && p >= frames / 2)
+                    {
+                        for (const auto& [id, value] : later)
+                            setParameter (processor, id, value);
+                        changed = true;
+                    }
+                    const auto n = (int) std::min ((size_t) block, frames - p);
+                    float* channels[] = { out.left.data() + p, out.right.data() + p };
+                    juce::AudioBuffer<float> buffer (channels, 2, n);
+                    processor.processBlock (buffer, midi);
+                }
+                processor.releaseResources();
+                return out;
+            } };
 }
 } // namespace
 
 const std::vector<Case>& cases()
 {
-    static const std::vector<Case> all = []
-    {
+    static const std::vector<Case> all = [] {
         std::vector<Case> c;
         // Early reflections.
         c.push_back (earlyCase ("early-48k-default", 48000.0f, 0.56f, 0.0f, 1024, false));
@@ -252,9 +244,7 @@ const std::vector<Case>& cases()
                                     { { ID::colorWarmth, 100.0f }, { ID::outputGain, 6.0f }, { ID::inputGain, -3.0f } }));
         c.push_back (processorCase ("processor-48k-bright-room-automation-block480", 48000.0, 480, 3,
                                     { { ID::colorAir, 100.0f }, { ID::preDelay, 40.0f } },
-                                    { { ID::roomSize, 80.0f }, { ID::decay, 3.0f }, { ID::inLoCut, 300.0f },
-                                      { ID::width, 20.0f }, { ID::colorAir, 30.0f }, { ID::colorWarmth, 20.0f },
-                                      { ID::modRate, 2.0f } }));
+                                    { { ID::roomSize, 80.0f }, { ID::decay, 3.0f }, { ID::inLoCut, 300.0f }, { ID::width, 20.0f }, { ID::colorAir, 30.0f }, { ID::colorWarmth, 20.0f }, { ID::modRate, 2.0f } }));
         c.push_back (processorCase ("processor-96k-default-warmth30", 96000.0, 256, -1, { { ID::colorWarmth, 30.0f } }));
         return c;
     }();

@@ -97,9 +97,9 @@ TEST_F (EditorDrawing, SliderThumbSitsAtTheValueOnAGreyAndWhiteTrack)
     const int thumbX = 398, trackY = 361; // 341 + 0.5 × 115 = 398.5
 
     EXPECT_TRUE (isWhite (shot.getPixelAt (thumbX, trackY)));
-    EXPECT_TRUE (isWhite (shot.getPixelAt (thumbX, trackY + 5)));      // inside the 15-pixel thumb
-    EXPECT_TRUE (isWhite (shot.getPixelAt (thumbX - 25, trackY)));     // value part of the track
-    EXPECT_EQ (shot.getPixelAt (thumbX + 25, trackY), trackGrey);      // rest of the track
+    EXPECT_TRUE (isWhite (shot.getPixelAt (thumbX, trackY + 5))); // inside the 15-pixel thumb
+    EXPECT_TRUE (isWhite (shot.getPixelAt (thumbX - 25, trackY))); // value part of the track
+    EXPECT_EQ (shot.getPixelAt (thumbX + 25, trackY), trackGrey); // rest of the track
     EXPECT_FALSE (isWhite (shot.getPixelAt (thumbX + 25, trackY + 5))); // the artwork beside the track
 }
 

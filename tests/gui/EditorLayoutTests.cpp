@@ -16,6 +16,7 @@ struct Placement
 
 // Window rectangles: the design layout halved, with ties rounded to even.
 const Placement placements[] = {
+    // clang-format off
     { "focusStrength", "Strength",    { 100, 147, 53, 53 },   { 77, 206, 100, 16 },  front },
     { "focusRecovery", "Recovery",    { 100, 241, 53, 53 },   { 77, 300, 100, 16 },  front },
     { "preDelay",      "PreDelay",    { 251, 241, 53, 53 },   { 228, 300, 100, 16 }, front },
@@ -36,6 +37,7 @@ const Placement placements[] = {
     { "modDepth",      "Depth",       { 510, 241, 53, 53 },   { 486, 300, 100, 16 }, advanced },
     { "eqHiCut",       "HiCut",       { 646, 134, 53, 53 },   { 622, 193, 100, 16 }, advanced },
     { "eqLoCut",       "LoCut",       { 646, 241, 53, 53 },   { 622, 300, 100, 16 }, advanced },
+    // clang-format on
 };
 
 const juce::Rectangle<int> presetBoxBounds { 275, 94, 250, 40 };

@@ -99,8 +99,7 @@ TEST_P (ScaledLayout, EveryControlCoversItsDesignRectangleTimesTheScale)
 
 INSTANTIATE_TEST_SUITE_P (LargerSizes, ScaledLayout,
                           ::testing::Combine (::testing::Values (150, 200), ::testing::Values (front, advanced)),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               return std::to_string (std::get<0> (testInfo.param))
                                      + (std::get<1> (testInfo.param) == front ? "PercentFront" : "PercentAdvanced");
                           });
@@ -136,8 +135,7 @@ TEST_F (EditorScaling, AtTwiceTheSizeTheArtworkShowsPixelForPixelAndTheDecayDisc
     {
         const auto direction = angle * juce::MathConstants<float>::pi;
         SCOPED_TRACE (angle);
-        const auto at = [&] (float distance)
-        {
+        const auto at = [&] (float distance) {
             const auto p = centre.getPointOnCircumference (distance, direction).toInt();
             return shot.getPixelAt (p.x, p.y);
         };
@@ -236,8 +234,7 @@ std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 
 TEST_F (EditorScaling, SizeMenuOffersTheCommonSizesAndTicksTheCurrentOne)
 {
-    const std::pair<const char*, int> expected[] = { { "75 %", 600 }, { "100 %", 800 }, { "125 %", 1000 },
-                                                     { "150 %", 1200 }, { "200 %", 1600 } };
+    const std::pair<const char*, int> expected[] = { { "75 %", 600 }, { "100 %", 800 }, { "125 %", 1000 }, { "150 %", 1200 }, { "200 %", 1600 } };
 
     for (const auto& [text, width] : expected)
     {

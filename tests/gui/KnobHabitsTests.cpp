@@ -10,7 +10,7 @@ constexpr float wheelNotch = 50.0f / 256.0f; // one notch of a mouse wheel on X1
 /** Holds Shift down (as the desktop reports it to mouse events) for the object's lifetime. */
 struct ShiftHeld
 {
-    ShiftHeld () { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
+    ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
     ~ShiftHeld() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
@@ -182,7 +182,8 @@ struct RecordingHost : juce::AudioProcessorEditorHostContext
 {
     struct Menu : juce::HostProvidedContextMenu
     {
-        Menu (RecordingHost& h, juce::String id) : host (h), parameterID (std::move (id)) {}
+        Menu (RecordingHost& h, juce::String id) : host (h),
+                                                   parameterID (std::move (id)) {}
         juce::PopupMenu getEquivalentPopupMenu() const override { return {}; }
         void showNativeMenu (juce::Point<int> position) const override { host.shown.emplace_back (parameterID, position); }
 
@@ -217,8 +218,7 @@ TEST_F (KnobHabits, RightClickOpensTheHostsMenuForTheParameterAndChangesNothing)
         rightClick (point);
 
     using Shown = std::vector<std::pair<juce::String, juce::Point<int>>>;
-    EXPECT_EQ (host.shown, (Shown { { "decay", onDecay.roundToInt() }, { "mix", onMix.roundToInt() },
-                                    { "verbAlgo", onPresets.roundToInt() } }));
+    EXPECT_EQ (host.shown, (Shown { { "decay", onDecay.roundToInt() }, { "mix", onMix.roundToInt() }, { "verbAlgo", onPresets.roundToInt() } }));
     EXPECT_EQ (valueOf ("decay"), before);
     EXPECT_TRUE (log.events.empty());
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()); // neither the size menu nor the preset list

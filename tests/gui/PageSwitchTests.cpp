@@ -12,8 +12,8 @@ template <typename Base>
 class PageSwitchFixture : public Base
 {
 protected:
-    using Base::slider;
     using Base::pageNav;
+    using Base::slider;
 
     bool showsAdvancedPage() const
     {

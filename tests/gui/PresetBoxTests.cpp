@@ -8,8 +8,7 @@ using guitest::EditorTest;
 // relative luminances; 4.5 is their minimum for normal text.
 double relativeLuminance (juce::Colour c)
 {
-    const auto linear = [] (juce::uint8 value)
-    {
+    const auto linear = [] (juce::uint8 value) {
         const auto v = value / 255.0;
         return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
     };
@@ -26,7 +25,7 @@ double contrastRatio (juce::Colour a, juce::Colour b)
 struct DrawnMenuItem
 {
     juce::Colour background; // inside the item, away from its text
-    double textContrast;     // of the text pixel that stands out most from that background
+    double textContrast; // of the text pixel that stands out most from that background
 };
 
 /** Draws one entry of a menu the way the menu window does and measures its colours. */

@@ -12,8 +12,7 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
-const bool handlerInstalled = []
-{
+const bool handlerInstalled = [] {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
     return true;

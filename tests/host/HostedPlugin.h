@@ -5,7 +5,11 @@
 namespace hosttest
 {
 /** The plug-in formats the tests load the built bundles in. */
-enum class Format { vst3, lv2 };
+enum class Format
+{
+    vst3,
+    lv2
+};
 
 /** A printable name for test output. */
 const char* formatName (Format format);

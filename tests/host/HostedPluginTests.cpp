@@ -16,6 +16,7 @@ struct ParameterRow
 };
 
 const ParameterRow publishedParameters[] = {
+    // clang-format off
     { "verbAlgo", "Algorithm", 0, 20, 1 },           { "focusStrength", "Strength", 0, 100, 0 },
     { "focusRecovery", "Recovery", 10, 1200, 150 },  { "preDelay", "PreDelay", 0, 250, 0 },
     { "decay", "Decay", 0.1f, 6, 1.5f },             { "diffusion", "Diffuse", 0, 100, 60 },
@@ -29,11 +30,18 @@ const ParameterRow publishedParameters[] = {
     { "lateLvl", "Late Lvl", 0, 1, 0.9f },           { "inHiCut", "In Hi-Cut", 1000, 20000, 20000 },
     { "inLoCut", "In Lo-Cut", 20, 1000, 20 },        { "inputGain", "IN", -24, 24, 0 },
     { "mix", "MIX", 0, 100, 100 },                   { "outputGain", "OUT", -24, 24, 0 },
+    // clang-format on
     { "pageNum", "Page", 0, 1, 0 },
 };
 
 // Choice parameters show their entry names; these are the texts at both ends and at the default.
-struct ChoiceTexts { const char* id; const char* first; const char* last; const char* byDefault; };
+struct ChoiceTexts
+{
+    const char* id;
+    const char* first;
+    const char* last;
+    const char* byDefault;
+};
 const ChoiceTexts choiceParameters[] = {
     { "verbAlgo", "Classic Room S", "Vocal Room L", "Classic Room M" },
     { "pageNum", "Front", "Advanced", "Front" },
@@ -168,8 +176,7 @@ TEST_P (HostedPlugin, ImpulseTailGrowsWithDecay)
     hosttest::setParameterValue (parameter ("mix"), 100.0f);
 
     // Length of the tail: the last sample above -60 dB of the response's peak.
-    auto tailSeconds = [&] (float decaySeconds)
-    {
+    auto tailSeconds = [&] (float decaySeconds) {
         hosttest::setParameterValue (parameter ("decay"), decaySeconds);
         settle();
         plugin->reset();
@@ -218,16 +225,14 @@ TEST_P (HostedPlugin, ReportsATailThatFollowsTheDecay)
 TEST_P (HostedPlugin, HostSeesEveryValueARoomChosenByTheHostWrites)
 {
     // The values "Dark Room M" (7) and "Bright Room L" (5) set, in the parameters' units.
-    struct RoomValues { int room; std::map<juce::String, float> values; };
+    struct RoomValues
+    {
+        int room;
+        std::map<juce::String, float> values;
+    };
     const RoomValues rooms[] = {
-        { 7, { { "preDelay", 10 }, { "decay", 1.35f }, { "roomSize", 42 }, { "width", 30 }, { "diffusion", 55 },
-               { "modRate", 0.15f }, { "modDepth", 30 }, { "dampingHiMult", 0.8f }, { "dampingLoMult", 0.5f },
-               { "dampingLoFreq", 80 }, { "dampingHiFreq", 1500 }, { "earlySend", 1 }, { "earlyLvl", 1 },
-               { "lateLvl", 1 }, { "inHiCut", 10000 }, { "inLoCut", 60 }, { "eqHiCut", 6500 }, { "eqLoCut", 150 } } },
-        { 5, { { "preDelay", 18 }, { "decay", 1.75f }, { "roomSize", 52 }, { "width", 100 }, { "diffusion", 75 },
-               { "modRate", 0.28f }, { "modDepth", 50 }, { "dampingHiMult", 0.45f }, { "dampingLoMult", 0 },
-               { "dampingLoFreq", 160 }, { "dampingHiFreq", 8000 }, { "earlySend", 1 }, { "earlyLvl", 1 },
-               { "lateLvl", 1 }, { "inHiCut", 17000 }, { "inLoCut", 80 }, { "eqHiCut", 14000 }, { "eqLoCut", 120 } } },
+        { 7, { { "preDelay", 10 }, { "decay", 1.35f }, { "roomSize", 42 }, { "width", 30 }, { "diffusion", 55 }, { "modRate", 0.15f }, { "modDepth", 30 }, { "dampingHiMult", 0.8f }, { "dampingLoMult", 0.5f }, { "dampingLoFreq", 80 }, { "dampingHiFreq", 1500 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 10000 }, { "inLoCut", 60 }, { "eqHiCut", 6500 }, { "eqLoCut", 150 } } },
+        { 5, { { "preDelay", 18 }, { "decay", 1.75f }, { "roomSize", 52 }, { "width", 100 }, { "diffusion", 75 }, { "modRate", 0.28f }, { "modDepth", 50 }, { "dampingHiMult", 0.45f }, { "dampingLoMult", 0 }, { "dampingLoFreq", 160 }, { "dampingHiFreq", 8000 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 17000 }, { "inLoCut", 80 }, { "eqHiCut", 14000 }, { "eqLoCut", 120 } } },
     };
 
     prepare();
@@ -242,8 +247,7 @@ TEST_P (HostedPlugin, HostSeesEveryValueARoomChosenByTheHostWrites)
         hosttest::setParameterValue (parameter ("verbAlgo"), (float) room.room);
 
         // The plug-in announces the values from its message thread; LV2 hosts hear of them in a block.
-        auto differing = [&]
-        {
+        auto differing = [&] {
             std::vector<std::string> wrong;
             for (const auto& [id, value] : room.values)
             {
@@ -304,7 +308,8 @@ TEST_P (HostedPlugin, RestoresEveryParameterFromItsSavedState)
 
     for (const auto& row : publishedParameters)
         EXPECT_NEAR (hosttest::parameterValue (parameter (row.id)), edited[row.id],
-                     1e-3f * juce::jmax (1.0f, std::abs (edited[row.id]))) << row.id;
+                     1e-3f * juce::jmax (1.0f, std::abs (edited[row.id])))
+            << row.id;
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, HostedPlugin, testing::Values (Format::vst3, Format::lv2),

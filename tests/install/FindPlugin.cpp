@@ -75,7 +75,7 @@ int findAndRun (const juce::StringArray& args)
         return fail ("no " + formatName + " hosting compiled in");
 
     const auto searchPath = where == "--default-locations" ? format->getDefaultLocationsToSearch()
-                                                            : juce::FileSearchPath (where);
+                                                           : juce::FileSearchPath (where);
     const auto found = format->searchPathsForPlugins (searchPath, true, false);
 
     if (formatName == "vst3")

@@ -8,7 +8,10 @@ float dbToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 
 TEST (BlockFlow, MixZeroGivesTheGainedDrySignal)
 {
-    struct Case { float inputGainDb, outputGainDb; };
+    struct Case
+    {
+        float inputGainDb, outputGainDb;
+    };
     for (const auto& c : { Case { 0, 0 }, Case { 6, 0 }, Case { -12, 3.5f }, Case { 24, -24 } })
     {
         PreparedProcessor p;
@@ -92,10 +95,13 @@ TEST (BlockFlow, SettingsVersionAdvancesOncePerChangedBlockAndWraps)
 
 TEST (BlockFlow, DepthIsLimitedByDiffusionAndRate)
 {
-    struct Case { float modDepth, diffusion, modRate, expected; };
+    struct Case
+    {
+        float modDepth, diffusion, modRate, expected;
+    };
     const Case cases[] = {
-        { 40, 60, 0.2f, 0.32f },                          // below the bound
-        { 100, 100, 5.0f, (1.0f - 0.95f) / 5.0f },        // bound by (1 - diffusion) / rate
+        { 40, 60, 0.2f, 0.32f }, // below the bound
+        { 100, 100, 5.0f, (1.0f - 0.95f) / 5.0f }, // bound by (1 - diffusion) / rate
         { 0, 0, 1.0f, 0.0f },
     };
     for (const auto& c : cases)
@@ -132,8 +138,14 @@ TEST (BlockFlow, TurningAKnobKeepsTheTailGoing)
 {
     const auto untouched = tailBlocks (nullptr, 0.0f, -1);
     const std::pair<const char*, float> knobs[] = {
-        { "decay", 2.0f }, { "diffusion", 90.0f }, { "width", 10.0f }, { "dampingHiFreq", 2000.0f },
-        { "dampingLoFreq", 400.0f }, { "modRate", 3.0f }, { "modDepth", 90.0f }, { "lateLvl", 0.5f },
+        { "decay", 2.0f },
+        { "diffusion", 90.0f },
+        { "width", 10.0f },
+        { "dampingHiFreq", 2000.0f },
+        { "dampingLoFreq", 400.0f },
+        { "modRate", 3.0f },
+        { "modDepth", 90.0f },
+        { "lateLvl", 0.5f },
     };
     for (const auto& [id, value] : knobs)
     {

@@ -5,7 +5,11 @@
 
 namespace
 {
-enum class Kind { choice, real };
+enum class Kind
+{
+    choice,
+    real
+};
 
 struct Expected
 {
@@ -17,6 +21,7 @@ struct Expected
 
 // The published parameter set in host order.
 const Expected expectedParameters[] = {
+    // clang-format off
     { "verbAlgo",      "Algorithm",   Kind::choice, 0.0f,    20.0f,    1.0f },
     { "focusStrength", "Strength",    Kind::real,   0.0f,    100.0f,   0.0f },
     { "focusRecovery", "Recovery",    Kind::real,   10.0f,   1200.0f,  150.0f },
@@ -44,6 +49,7 @@ const Expected expectedParameters[] = {
     { "mix",           "MIX",         Kind::real,   0.0f,    100.0f,   100.0f },
     { "outputGain",    "OUT",         Kind::real,   -24.0f,  24.0f,    0.0f },
     { "pageNum",       "Page",        Kind::choice, 0.0f,    1.0f,     0.0f },
+    // clang-format on
 };
 
 // Values the preset loader writes at construction differ from the declared defaults, so the
@@ -124,12 +130,19 @@ TEST (Parameters, ChoiceListsHoldPresetNamesAndPages)
 
 TEST (Parameters, NormalisedValuesMapLinearlyOntoTheRange)
 {
-    struct Case { const char* id; float normalised; float expected; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float expected;
+    };
     const Case cases[] = {
+        // clang-format off
         { "decay",      0.5f, 3.05f },
         { "modRate",    0.0f, 0.02f },
         { "modRate",    1.0f, 5.0f },
         { "inputGain",  0.5f, 0.0f },
+        // clang-format on
         { "focusRecovery", 0.25f, 307.5f },
         { "dampingHiFreq", 0.5f, 10500.0f },
     };
@@ -151,8 +164,10 @@ TEST (Parameters, SharedDisplayNamesAreToldApartById)
     AuralithAudioProcessor processor;
     auto& state = processor.valueTreeState;
     const std::pair<const char*, float> lookups[] = {
-        { "dampingHiFreq", 20000.0f }, { "dampingLoFreq", 1000.0f },
-        { "dampingHiMult", 1.0f },     { "dampingLoMult", 1.0f },
+        { "dampingHiFreq", 20000.0f },
+        { "dampingLoFreq", 1000.0f },
+        { "dampingHiMult", 1.0f },
+        { "dampingLoMult", 1.0f },
     };
 
     EXPECT_EQ (state.getParameter ("dampingHiFreq")->getName (10), "Freq");
@@ -170,15 +185,22 @@ TEST (Parameters, SharedDisplayNamesAreToldApartById)
 }
 TEST (Parameters, EditorPanelsAreHostGroupsWithoutRepeatedNames)
 {
-    struct PanelRow { const char* id; const char* name; std::vector<juce::String> parameters; };
+    struct PanelRow
+    {
+        const char* id;
+        const char* name;
+        std::vector<juce::String> parameters;
+    };
     const PanelRow panels[] = {
+        // clang-format off
         { "focus",  "Focus",   { "focusStrength", "focusRecovery" } },
         { "color",  "Color",   { "colorAir", "colorWarmth" } },
         { "space",  "Space",   { "roomSize", "width" } },
+        // clang-format on
         { "hiDamp", "Hi Damp", { "dampingHiFreq", "dampingHiMult" } },
         { "loDamp", "Lo Damp", { "dampingLoFreq", "dampingLoMult" } },
-        { "mod",    "Mod",     { "modRate", "modDepth" } },
-        { "eq",     "EQ",      { "eqHiCut", "eqLoCut" } },
+        { "mod", "Mod", { "modRate", "modDepth" } },
+        { "eq", "EQ", { "eqHiCut", "eqLoCut" } },
     };
 
     AuralithAudioProcessor processor;

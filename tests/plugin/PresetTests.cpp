@@ -38,8 +38,14 @@ const float expectedPresetValues[21][18] = {
 
 // Parameters no preset touches, with a non-default value each test sets first.
 const std::pair<const char*, float> untouchedByPresets[] = {
-    { "focusStrength", 33 }, { "focusRecovery", 500 }, { "colorAir", 12 }, { "colorWarmth", 40 },
-    { "inputGain", -3 },     { "mix", 55 },            { "outputGain", 2 }, { "pageNum", 1 },
+    { "focusStrength", 33 },
+    { "focusRecovery", 500 },
+    { "colorAir", 12 },
+    { "colorWarmth", 40 },
+    { "inputGain", -3 },
+    { "mix", 55 },
+    { "outputGain", 2 },
+    { "pageNum", 1 },
 };
 
 float parameterTolerance (float value) { return 1e-5f * juce::jmax (1.0f, std::abs (value)); }

@@ -16,6 +16,7 @@ struct LayoutCase
 TEST (ProcessorShell, AcceptsStereoOutputWithStereoOrMonoInputOnly)
 {
     const LayoutCase cases[] = {
+        // clang-format off
         { "stereo in, stereo out",    { Set::stereo() },         { Set::stereo() },         true },
         { "mono in, stereo out",      { Set::mono() },           { Set::stereo() },         true },
         { "mono in, mono out",        { Set::mono() },           { Set::mono() },           false },
@@ -25,6 +26,7 @@ TEST (ProcessorShell, AcceptsStereoOutputWithStereoOrMonoInputOnly)
         { "5.1 in, 5.1 out",          { Set::create5point1() },  { Set::create5point1() },  false },
         { "stereo in, 5.1 out",       { Set::stereo() },         { Set::create5point1() },  false },
         { "quad in, stereo out",      { Set::quadraphonic() },   { Set::stereo() },         false },
+        // clang-format on
     };
 
     AuralithAudioProcessor processor;

@@ -23,7 +23,8 @@ namespace proctest
 class PreparedProcessor
 {
 public:
-    explicit PreparedProcessor (double rate = 48000.0, int block = 512) : sampleRate (rate), blockSize (block)
+    explicit PreparedProcessor (double rate = 48000.0, int block = 512) : sampleRate (rate),
+                                                                          blockSize (block)
     {
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);

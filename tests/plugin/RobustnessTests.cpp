@@ -77,8 +77,7 @@ TEST (Robustness, EverySampleRateReverberatesAndStaysBounded)
 
 TEST (Robustness, PreparingAgainAtAnotherRateCutsTheTail)
 {
-    auto tailLevel = [] (bool prepareAgain)
-    {
+    auto tailLevel = [] (bool prepareAgain) {
         PreparedProcessor p (44100.0, 512);
         auto burst = proctest::noise (2, 22050);
         p.process (burst);
@@ -125,12 +124,30 @@ TEST (Robustness, SteadyStateBlocksDoNotAllocate)
 
     // Everything but the two delay-sizing parameters, moved while cut-filter and air glides run.
     const std::pair<const char*, float> automation[] = {
-        { "decay", 3.0f }, { "diffusion", 80.0f }, { "width", 30.0f }, { "dampingHiFreq", 3000.0f },
-        { "dampingLoFreq", 500.0f }, { "dampingHiMult", 0.9f }, { "dampingLoMult", 0.1f }, { "modRate", 2.0f },
-        { "modDepth", 70.0f }, { "earlySend", 0.2f }, { "earlyLvl", 0.4f }, { "lateLvl", 0.6f },
-        { "inHiCut", 3000.0f }, { "inLoCut", 400.0f }, { "eqHiCut", 5000.0f }, { "eqLoCut", 250.0f },
-        { "colorAir", 80.0f }, { "colorWarmth", 20.0f }, { "focusStrength", 70.0f }, { "focusRecovery", 40.0f },
-        { "inputGain", -6.0f }, { "mix", 60.0f }, { "outputGain", 3.0f }, { "pageNum", 1.0f },
+        { "decay", 3.0f },
+        { "diffusion", 80.0f },
+        { "width", 30.0f },
+        { "dampingHiFreq", 3000.0f },
+        { "dampingLoFreq", 500.0f },
+        { "dampingHiMult", 0.9f },
+        { "dampingLoMult", 0.1f },
+        { "modRate", 2.0f },
+        { "modDepth", 70.0f },
+        { "earlySend", 0.2f },
+        { "earlyLvl", 0.4f },
+        { "lateLvl", 0.6f },
+        { "inHiCut", 3000.0f },
+        { "inLoCut", 400.0f },
+        { "eqHiCut", 5000.0f },
+        { "eqLoCut", 250.0f },
+        { "colorAir", 80.0f },
+        { "colorWarmth", 20.0f },
+        { "focusStrength", 70.0f },
+        { "focusRecovery", 40.0f },
+        { "inputGain", -6.0f },
+        { "mix", 60.0f },
+        { "outputGain", 3.0f },
+        { "pageNum", 1.0f },
     };
 
     juce::MidiBuffer midi;

@@ -14,7 +14,11 @@ TEST (SilentTail, SilenceAfterSoundBecomesExactZerosOnAThreadWithoutFlushToZero)
 {
     constexpr int blockSize = 256;
     constexpr int secondsOfSilence = 60;
-    struct Case { int preset; float warmth, air; };
+    struct Case
+    {
+        int preset;
+        float warmth, air;
+    };
     // The default room, the longest one, warmth and air on.
     for (const auto& c : { Case { 1, 0.0f, 0.0f }, Case { 14, 0.0f, 0.0f }, Case { 1, 50.0f, 0.0f }, Case { 7, 50.0f, 60.0f } })
     {

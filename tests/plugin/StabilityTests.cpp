@@ -87,7 +87,8 @@ TEST (Stability, TheTailDiesAwayAtEverySetting)
         for (const auto& s : c.settings)
             p.processor.valueTreeState.getParameter (s.id)->setValueNotifyingHost (s.normalised);
         SCOPED_TRACE (juce::String::formatted ("%s: room %d, size %.0f %%, decay %.2f s, %.0f Hz", c.name, c.room,
-                                               p.get ("roomSize"), p.get ("decay"), c.sampleRate).toStdString());
+                                               p.get ("roomSize"), p.get ("decay"), c.sampleRate)
+                          .toStdString());
 
         const auto levels = levelsAfterBurst (p, maxSeconds, floorDb);
         const auto n = levels.rms.size();

@@ -72,9 +72,18 @@ TEST (SavedState, RoundTripKeepsEveryValueWithAnEditedNonDefaultPreset)
     PreparedProcessor source;
     source.set ("verbAlgo", 13.0f); // "Dark Chamber M"
     const std::pair<const char*, float> edits[] = {
-        { "roomSize", 71.5f }, { "decay", 4.25f }, { "diffusion", 12 }, { "dampingHiFreq", 9000 },
-        { "earlySend", 0.3f }, { "lateLvl", 0.45f }, { "inHiCut", 5000 }, { "eqLoCut", 300 },
-        { "width", 20 }, { "mix", 40 }, { "outputGain", -7 }, { "pageNum", 1 },
+        { "roomSize", 71.5f },
+        { "decay", 4.25f },
+        { "diffusion", 12 },
+        { "dampingHiFreq", 9000 },
+        { "earlySend", 0.3f },
+        { "lateLvl", 0.45f },
+        { "inHiCut", 5000 },
+        { "eqLoCut", 300 },
+        { "width", 20 },
+        { "mix", 40 },
+        { "outputGain", -7 },
+        { "pageNum", 1 },
     };
     for (const auto& [id, value] : edits)
         source.set (id, value);
@@ -104,8 +113,7 @@ TEST (SavedState, RestoringADifferentPresetClearsTheTail)
     juce::MemoryBlock block;
     source.processor.getStateInformation (block);
 
-    auto levelAfter = [&] (bool restore)
-    {
+    auto levelAfter = [&] (bool restore) {
         PreparedProcessor target;
         target.set ("decay", 6.0f);
         auto burst = proctest::noise (2, 24000);
@@ -123,7 +131,11 @@ TEST (SavedState, BadBlocksAreIgnored)
     const std::string validXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"5\"/></PARAMS>";
     const auto len = (std::int32_t) validXml.size();
     auto wholeBlock = [] (const std::string& text) { return makeBlock (stateMagic, (std::int32_t) text.size(), text); };
-    struct Case { const char* what; juce::MemoryBlock block; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "8 bytes", makeBlock (stateMagic, len, "", false) },
@@ -268,51 +280,61 @@ TEST (HostileStates, AreRefusedOrRepairedInBoundedTimeAndTheAudioStaysFinite)
         std::string what, text;
         bool refused;
         std::map<juce::String, float> changed; // restored values that differ from `saved`
-        std::vector<std::string> repaired;      // IDs the repair notes must name
+        std::vector<std::string> repaired; // IDs the repair notes must name
     };
     std::vector<Case> cases = {
         // The framework's reader recurses per level: such nesting overflowed the stack.
         { "30 000 nested elements", declaration + "<PARAMS>" + nested (30000) + "</PARAMS>", true, {}, {} },
         { "nesting one level past the limit", "<PARAMS>" + nested (limit) + "</PARAMS>", true, {}, {} },
         { "an empty element one level past the limit",
-          withChildren (savedText, repeated ("<a>", limit - 1) + "<b/>" + repeated ("</a>", limit - 1)), true, {}, {} },
+          withChildren (savedText, repeated ("<a>", limit - 1) + "<b/>" + repeated ("</a>", limit - 1)),
+          true,
+          {},
+          {} },
         { "nesting inside an entity definition",
-          "<!DOCTYPE PARAMS [<!ENTITY e \"" + nested (30000) + "\">]><PARAMS>&e;</PARAMS>", true, {}, {} },
+          "<!DOCTYPE PARAMS [<!ENTITY e \"" + nested (30000) + "\">]><PARAMS>&e;</PARAMS>",
+          true,
+          {},
+          {} },
         { "nesting after an unquoted attribute value", "<PARAMS><b c=1 \"" + nested (30000) + "\"/></PARAMS>", true, {}, {} },
         { "nesting behind \"/>\" in attribute values",
-          "<PARAMS>" + repeated ("<a v=\"/>\">", 30000) + repeated ("</a>", 30000) + "</PARAMS>", true, {}, {} },
+          "<PARAMS>" + repeated ("<a v=\"/>\">", 30000) + repeated ("</a>", 30000) + "</PARAMS>",
+          true,
+          {},
+          {} },
         // The framework would write 60 000 attributes back in time quadratic in their number.
         { "60 000 attributes", withChildren (savedText, "<x" + manyAttributes (60000) + "/>"), true, {}, {} },
         { "100 000 attributes", withChildren (savedText, "<x" + manyAttributes (100000) + "/>"), true, {}, {} },
-        { "names one past the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames) + "/>"),
-          true, {}, {} },
+        { "names one past the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames) + "/>"), true, {}, {} },
         { "an attribute twice", withChildren (savedText, "<x a=\"1\" b=\"2\" a=\"2\"/>"), true, {}, {} },
         { "one attribute as text and as base64", withChildren (savedText, "<x v=\"1\" base64:v=\"1.A\"/>"), true, {}, {} },
         { "exponent beyond an int behind a character reference",
-          withValue (savedText, "mix", "1&#101;-4500047689"), true, {}, {} },
+          withValue (savedText, "mix", "1&#101;-4500047689"),
+          true,
+          {},
+          {} },
 
         // Restoring costs time linear in the size, however the size is made up.
-        { "names up to the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames - 5) + "/>"),
-          false, {}, {} },
+        { "names up to the limit", withChildren (savedText, "<x" + manyAttributes (auralith::maxStateDocumentNames - 5) + "/>"), false, {}, {} },
         { "60 000 elements", withChildren (savedText, repeated ("<x y=\"1\"/>", 60000)), false, {}, {} },
         { "nesting at the limit", withChildren (savedText, nested (limit - 1)), false, {}, {} },
         { "an empty element at the limit",
-          withChildren (savedText, repeated ("<a>", limit - 2) + "<b/>" + repeated ("</a>", limit - 2)), false, {}, {} },
+          withChildren (savedText, repeated ("<a>", limit - 2) + "<b/>" + repeated ("</a>", limit - 2)),
+          false,
+          {},
+          {} },
 
         // One parameter's damage costs that parameter's value only.
         { "mix given twice", withChildren (savedText, "<PARAM id=\"mix\" value=\"7\"/>"), false, { { "mix", 7.0f } }, { "mix" } },
-        { "mix given 30 000 times", withChildren (savedText, repeated ("<PARAM id=\"mix\" value=\"7\"/>", 30000)),
-          false, { { "mix", 7.0f } }, { "mix" } },
-        { "mix given twice, the last one NaN", withChildren (savedText, "<PARAM id=\"mix\" value=\"nan\"/>"),
-          false, { { "mix", defaultMix } }, { "mix", "mix" } },
+        { "mix given 30 000 times", withChildren (savedText, repeated ("<PARAM id=\"mix\" value=\"7\"/>", 30000)), false, { { "mix", 7.0f } }, { "mix" } },
+        { "mix given twice, the last one NaN", withChildren (savedText, "<PARAM id=\"mix\" value=\"nan\"/>"), false, { { "mix", defaultMix } }, { "mix", "mix" } },
         { "verbAlgo NaN", withValue (savedText, "verbAlgo", "nan"), false, { { "verbAlgo", defaultAlgorithm } }, { "verbAlgo" } },
     };
     // Every spelling the framework's number reader takes for a value that is not finite, and numbers
     // beyond a float.
     for (const auto* spelling : { "nan", "NaN", "-nan", " nan", "+NAN", "inf", "-inf", "Infinity", "-INFINITY",
                                   "1e39", "-3.5e38", "1e400", "1&#101;400" })
-        cases.push_back ({ std::string ("mix \"") + spelling + "\"", withValue (savedText, "mix", spelling), false,
-                           { { "mix", defaultMix } }, { "mix" } });
+        cases.push_back ({ std::string ("mix \"") + spelling + "\"", withValue (savedText, "mix", spelling), false, { { "mix", defaultMix } }, { "mix" } });
 
     for (const auto& c : cases)
     {

@@ -27,17 +27,19 @@ struct TailCase
 {
     int room;
     float decay;
-    float roomSize;   // -1: the room's own
-    float preDelay;   // -1: the room's own
+    float roomSize; // -1: the room's own
+    float preDelay; // -1: the room's own
 };
 
 // Rooms across the families at their own sizes and at the extremes, decays from the shortest to
 // long ones, and the longest pre-delay.
 const TailCase tailCases[] = {
+    // clang-format off
     { 0, 0.1f, -1, -1 },    { 1, 1.2f, -1, -1 },    { 5, 1.75f, -1, -1 },  { 8, 4.0f, -1, -1 },
     { 11, 6.0f, -1, -1 },   { 14, 2.8f, -1, 250 },  { 17, 0.1f, 100, -1 }, { 15, 3.0f, 100, 0 },
     { 20, 3.0f, 10, -1 },   { 6, 4.0f, 0, -1 },     { 12, 0.5f, 0, 250 },  { 3, 6.0f, 40, -1 },
     { 1, 6.0f, 0, -1 },     { 16, 6.0f, 5, 250 },
+    // clang-format on
 };
 
 TEST (Tail, ReportedTailCoversTheRenderedOneWithoutGreatExcess)
@@ -55,7 +57,8 @@ TEST (Tail, ReportedTailCoversTheRenderedOneWithoutGreatExcess)
         const auto reported = p.processor.getTailLengthSeconds();
         const auto measured = measuredTail (p, reported);
         SCOPED_TRACE (juce::String::formatted ("room %d, decay %.2f s, size %.0f %%, pre-delay %.0f ms: reported %.2f s, rendered %.2f s",
-                                               c.room, c.decay, p.get ("roomSize"), p.get ("preDelay"), reported, measured).toStdString());
+                                               c.room, c.decay, p.get ("roomSize"), p.get ("preDelay"), reported, measured)
+                          .toStdString());
         EXPECT_GE (reported, measured);
         EXPECT_LE (reported, 1.5 * measured + 0.75);
     }
@@ -64,8 +67,7 @@ TEST (Tail, ReportedTailCoversTheRenderedOneWithoutGreatExcess)
 TEST (Tail, GrowsWithDecayRoomSizeAndPreDelayUpToItsLimit)
 {
     AuralithAudioProcessor processor;
-    auto set = [&] (const char* id, float value)
-    {
+    auto set = [&] (const char* id, float value) {
         auto* parameter = processor.valueTreeState.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };

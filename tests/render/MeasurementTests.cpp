@@ -61,8 +61,7 @@ TEST (OctaveBands, SeparateDecaysByFrequency)
     for (int i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
-        response.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * lowHz * t) * decayGain (t, lowRt60)
-                                           + 0.5 * std::sin (juce::MathConstants<double>::twoPi * highHz * t) * decayGain (t, highRt60)));
+        response.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * lowHz * t) * decayGain (t, lowRt60) + 0.5 * std::sin (juce::MathConstants<double>::twoPi * highHz * t) * decayGain (t, highRt60)));
     }
 
     const auto m = measureRoom (response, sampleRate);

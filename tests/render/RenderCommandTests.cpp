@@ -440,8 +440,7 @@ TEST_P (InterruptedRender, RemovesItsTemporaryFilesAndExitsWithTheSignalsCode)
 
 INSTANTIATE_TEST_SUITE_P (Signals, InterruptedRender,
                           testing::Values (Interruption { SIGINT, 130 }, Interruption { SIGTERM, 143 }),
-                          [] (const testing::TestParamInfo<Interruption>& caseInfo)
-                          { return caseInfo.param.signalNumber == SIGINT ? std::string ("Sigint") : std::string ("Sigterm"); });
+                          [] (const testing::TestParamInfo<Interruption>& caseInfo) { return caseInfo.param.signalNumber == SIGINT ? std::string ("Sigint") : std::string ("Sigterm"); });
 
 TEST_F (RenderCommand, ReportsGoIntoNewFoldersThatAnInterruptionRemovesAgain)
 {
@@ -465,7 +464,7 @@ TEST_F (RenderCommand, ReportsGoIntoNewFoldersThatAnInterruptionRemovesAgain)
 struct FullDiskCase
 {
     const char* name;
-    std::vector<const char*> arguments;   ///< "#name" is a file on the full file system
+    std::vector<const char*> arguments; ///< "#name" is a file on the full file system
 };
 
 void PrintTo (const FullDiskCase& c, std::ostream* os)
@@ -502,7 +501,8 @@ TEST_P (FullDisk, FailsKeepsTheOldFileAndLeavesNoTemporaryFile)
         const juce::String arg (a);
         if (arg.startsWith ("#"))
             target = small.getChildFile (arg.substring (1));
-        arguments.add (arg.startsWith ("#") ? target.getFullPathName() : arg.startsWith ("@") ? path (arg.substring (1)) : arg);
+        arguments.add (arg.startsWith ("#") ? target.getFullPathName() : arg.startsWith ("@") ? path (arg.substring (1))
+                                                                                              : arg);
     }
     ASSERT_TRUE (target.replaceWithText ("what was there before"));
 

@@ -128,7 +128,8 @@ ToolRun ToolProcess::wait()
         return run;
 
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage
+    {};
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) toolTimeoutMs;
     while (::wait4 (pid, &status, WNOHANG, &usage) == 0)
     {

@@ -32,9 +32,9 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, float level);
 /** What running auralith-render printed and returned. */
 struct ToolRun
 {
-    int exitCode = -1;             ///< 128 + the signal when it was killed
-    juce::String output;           ///< standard output and standard error together
-    long peakMemoryKilobytes = 0;  ///< the largest resident set size it reached
+    int exitCode = -1; ///< 128 + the signal when it was killed
+    juce::String output; ///< standard output and standard error together
+    long peakMemoryKilobytes = 0; ///< the largest resident set size it reached
 };
 
 /** auralith-render running as a child process. */

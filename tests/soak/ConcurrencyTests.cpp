@@ -78,7 +78,9 @@ TEST (Concurrency, PresetsCutsAndRestoresOnTheMessageThreadWhileTheAudioThreadPr
     {
         switch (round % 4)
         {
-            case 0: setValue (processor, "verbAlgo", (float) random.nextInt (21)); break;
+            case 0:
+                setValue (processor, "verbAlgo", (float) random.nextInt (21));
+                break;
             case 1:
                 for (auto* id : cutIds)
                     setValue (processor, id, 20.0f + 19980.0f * random.nextFloat());

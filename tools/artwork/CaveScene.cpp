@@ -22,8 +22,8 @@ const Colour crystalTip { 0xffc4e2ff };
 const Colour rock { 0xff01040c };
 const Colour rockEdge { 0xff12388a };
 
-constexpr float shoreTop = 596.0f;     // highest point of the rocky shore
-constexpr float waterLine = 640.0f;    // where the water begins
+constexpr float shoreTop = 596.0f; // highest point of the rocky shore
+constexpr float waterLine = 640.0f; // where the water begins
 constexpr float ceilingDepth = 112.0f; // lowest point the ceiling's rock reaches
 
 float randomBetween (juce::Random& random, float low, float high)
@@ -129,8 +129,7 @@ void paintCluster (juce::Graphics& g, juce::Random& random, float baseX, float b
         const auto width = juce::jlimit (6.0f, 64.0f, height * randomBetween (random, 0.15f, 0.23f));
         const auto lean = offset / spread * 0.5f + randomBetween (random, -0.12f, 0.12f);
 
-        crystals.push_back ({ { baseX + offset, baseY + randomBetween (random, -4.0f, 6.0f) }, height, width, lean,
-                              brightness * randomBetween (random, 0.7f, 1.0f) });
+        crystals.push_back ({ { baseX + offset, baseY + randomBetween (random, -4.0f, 6.0f) }, height, width, lean, brightness * randomBetween (random, 0.7f, 1.0f) });
     }
 
     // Tall crystals stand behind the short ones.
@@ -204,15 +203,15 @@ void paintShore (juce::Graphics& g, juce::Random& random)
 void paintSparkles (juce::Graphics& g, juce::Random& random)
 {
     // Kept away from the texts and controls so that nothing competes with them.
-    const auto isFree = [] (Point<float> p)
-    {
+    const auto isFree = [] (Point<float> p) {
         for (const auto* group : { &L::frontLabels, &L::advancedLabels })
             for (const auto& r : *group)
                 if (juce::Rectangle<float> (r.x, r.y, r.w, r.h).expanded (12.0f).contains (p))
                     return false;
 
         return ! juce::Rectangle<float> (L::presetBox.x, L::presetBox.y, L::presetBox.w, L::presetBox.h)
-                     .expanded (16.0f).contains (p);
+                     .expanded (16.0f)
+                     .contains (p);
     };
 
     for (int placed = 0; placed < 150;)

@@ -16,8 +16,8 @@ constexpr float panelOutline = 3.0f;
 constexpr float panelCorner = 22.0f;
 constexpr float headingInkHeight = 21.0f;
 constexpr float headingLetterGap = 5.0f;
-constexpr float headingTopInset = 27.0f;   // from the panel's outer top edge to the heading's ink
-constexpr float dividerGap = 20.0f;        // from the heading's ink to the line beneath it
+constexpr float headingTopInset = 27.0f; // from the panel's outer top edge to the heading's ink
+constexpr float dividerGap = 20.0f; // from the heading's ink to the line beneath it
 
 struct Panel
 {

@@ -6,7 +6,7 @@ namespace
 {
 // Outlines are first built at this size, then scaled.
 constexpr float referenceFontHeight = 100.0f;
-}
+} // namespace
 
 TextPainter::TextPainter (juce::Typeface::Ptr face)
     : typeface (std::move (face))

@@ -13,7 +13,7 @@ constexpr int formatPcm = 1, formatFloat = 3, formatExtensible = 0xfffe;
 struct WavLayout
 {
     bool isWav = false;
-    int formatTag = 0;            ///< for WAVE_FORMAT_EXTENSIBLE, the tag of its sub-format
+    int formatTag = 0; ///< for WAVE_FORMAT_EXTENSIBLE, the tag of its sub-format
     int channels = 0, bitsPerSample = 0;
     double sampleRate = 0.0;
     juce::int64 dataStart = 0, dataBytes = -1;
@@ -50,7 +50,7 @@ WavLayout inspectWav (const juce::File& file)
             layout.formatTag = (juce::uint16) in.readShort();
             layout.channels = (juce::uint16) in.readShort();
             layout.sampleRate = (juce::uint32) in.readInt();
-            in.readInt();   // bytes per second
+            in.readInt(); // bytes per second
             in.readShort(); // bytes per frame
             layout.bitsPerSample = (juce::uint16) in.readShort();
             if (layout.formatTag == formatExtensible && size >= 40)
@@ -75,13 +75,20 @@ juce::String encodingName (int formatTag)
 {
     switch (formatTag)
     {
-        case 0x0002: return "Microsoft ADPCM";
-        case 0x0006: return "A-law";
-        case 0x0007: return juce::String (juce::CharPointer_UTF8 ("\xc2\xb5-law"));
-        case 0x0011: return "IMA ADPCM";
-        case 0x0050: return "MPEG";
-        case 0x0055: return "MPEG layer 3";
-        default:     return "format tag 0x" + juce::String::toHexString (formatTag).paddedLeft ('0', 4);
+        case 0x0002:
+            return "Microsoft ADPCM";
+        case 0x0006:
+            return "A-law";
+        case 0x0007:
+            return juce::String (juce::CharPointer_UTF8 ("\xc2\xb5-law"));
+        case 0x0011:
+            return "IMA ADPCM";
+        case 0x0050:
+            return "MPEG";
+        case 0x0055:
+            return "MPEG layer 3";
+        default:
+            return "format tag 0x" + juce::String::toHexString (formatTag).paddedLeft ('0', 4);
     }
 }
 
@@ -142,10 +149,10 @@ private:
 struct AudioFileInput::Source
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
-    EndWatchingStream* watcher = nullptr;   ///< owned by `reader`
-    int bytesPerFrame = 0;                  ///< 0 for a compressed format (no end check)
+    EndWatchingStream* watcher = nullptr; ///< owned by `reader`
+    int bytesPerFrame = 0; ///< 0 for a compressed format (no end check)
 
-    std::unique_ptr<juce::FileInputStream> doubles;   ///< 64-bit float samples
+    std::unique_ptr<juce::FileInputStream> doubles; ///< 64-bit float samples
     WavLayout layout;
 
     juce::int64 announced = 0, done = 0;
@@ -174,7 +181,7 @@ juce::String AudioFileInput::open (const juce::File& file)
     else if (layout.isWav && layout.formatTag != formatPcm && layout.formatTag != formatFloat)
     {
         return "cannot read " + path + ": unsupported WAV encoding (" + encodingName (layout.formatTag)
-             + "); PCM and float WAV files can be read";
+               + "); PCM and float WAV files can be read";
     }
     else
     {
@@ -198,10 +205,10 @@ juce::String AudioFileInput::open (const juce::File& file)
     const double rate = s->reader != nullptr ? s->reader->sampleRate : layout.sampleRate;
     if (channels < 1 || channels > 2)
         return "cannot use " + path + ": it has " + juce::String (channels)
-             + " channels; only mono and stereo are supported";
+               + " channels; only mono and stereo are supported";
     if (! (rate >= lowestSampleRate && rate <= highestSampleRate))
         return "cannot use " + path + ": its sample rate " + juce::String (rate) + " Hz is outside "
-             + juce::String (lowestSampleRate) + " .. " + juce::String (highestSampleRate) + " Hz";
+               + juce::String (lowestSampleRate) + " .. " + juce::String (highestSampleRate) + " Hz";
     if (s->announced < 0)
         return "cannot use " + path + ": its header gives a negative length";
 

@@ -19,8 +19,7 @@ void addPluck (juce::AudioBuffer<float>& audio, double startSeconds, double freq
     for (int i = 0; i < n && start + i < audio.getNumSamples(); ++i)
     {
         const auto t = i / demoSampleRate;
-        const auto v = level * (float) (std::sin (juce::MathConstants<double>::twoPi * frequency * t)
-                                        * std::exp (-t * pluckDecayPerSecond));
+        const auto v = level * (float) (std::sin (juce::MathConstants<double>::twoPi * frequency * t) * std::exp (-t * pluckDecayPerSecond));
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
             audio.addSample (ch, start + i, v);
     }

@@ -9,9 +9,9 @@ namespace auralith::render
 /** How a render runs. */
 struct RenderSettings
 {
-    int blockSize = 512;              ///< samples per processBlock call (1 .. 8192)
-    double tailLimitSeconds = 30.0;   ///< longest tail rendered after the input ends
-    float tailThresholdDb = -90.0f;   ///< the tail ends once the output stays below this level
+    int blockSize = 512; ///< samples per processBlock call (1 .. 8192)
+    double tailLimitSeconds = 30.0; ///< longest tail rendered after the input ends
+    float tailThresholdDb = -90.0f; ///< the tail ends once the output stays below this level
     /** Silence processed before the input and left out of the output: the processor's level and
         width ramps start from zero when it is prepared, and would otherwise fade the output in. */
     double settleSeconds = 0.1;
@@ -50,11 +50,11 @@ private:
 /** What a render did. */
 struct RenderResult
 {
-    bool layoutRefused = false;       ///< the processor refused the input's channel layout
-    bool outputStopped = false;       ///< the output refused a block; the render ended there
+    bool layoutRefused = false; ///< the processor refused the input's channel layout
+    bool outputStopped = false; ///< the output refused a block; the render ended there
     juce::int64 inputSamples = 0;
     juce::int64 tailSamples = 0;
-    bool tailCutAtLimit = false;      ///< the tail was still above the threshold at the limit
+    bool tailCutAtLimit = false; ///< the tail was still above the threshold at the limit
 };
 
 /** Drives a processor as a host does: chooses the bus layout, prepares it, lets it settle on

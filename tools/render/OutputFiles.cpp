@@ -37,7 +37,12 @@ mode_t newFileMode()
     at any instruction, so it must not allocate, lock or read a half-written path. A slot's path
     is complete before its flag is set and the flag is cleared before the path changes. */
 constexpr int cleanupSlots = 64;
-enum CleanupKind : int { freeSlot = 0, fileSlot = 1, folderSlot = 2 };
+enum CleanupKind : int
+{
+    freeSlot = 0,
+    fileSlot = 1,
+    folderSlot = 2
+};
 char cleanupPaths[cleanupSlots][PATH_MAX];
 std::atomic<int> cleanupKind[cleanupSlots];
 std::atomic<int> committing { 0 };
@@ -112,7 +117,8 @@ int writeAll (int fd, const char* data, size_t size)
 
 std::optional<FileIdentity> identityOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
         return FileIdentity { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino, {} };
     if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
@@ -131,7 +137,8 @@ bool sameFile (const juce::File& a, const juce::File& b)
 juce::String unreadableReason (const juce::File& file)
 {
     const auto path = file.getFullPathName().toRawUTF8();
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat (path, &info) != 0)
         return errno == ENOENT ? juce::String ("no such file") : describeError (errno);
     if (S_ISDIR (info.st_mode))
@@ -146,13 +153,13 @@ juce::String unreadableReason (const juce::File& file)
 //==============================================================================
 struct PendingOutputs::Entry
 {
-    juce::File target;       ///< what the user named (messages use it)
-    std::string finalPath;   ///< where the file goes: the target, or the file its link points to
+    juce::File target; ///< what the user named (messages use it)
+    std::string finalPath; ///< where the file goes: the target, or the file its link points to
     std::string tempPath;
     mode_t mode = 0;
     int fd = -1;
     int slot = -1;
-    int errorNumber = 0;     ///< the first failed write, flush or seek
+    int errorNumber = 0; ///< the first failed write, flush or seek
 
     juce::String failure (int number) const
     {
@@ -256,7 +263,9 @@ PendingOutputs::~PendingOutputs()
 juce::String PendingOutputs::checkTarget (const juce::File& target)
 {
     const auto path = target.getFullPathName();
-    struct stat link {}, info {};
+    struct stat link
+    {
+    }, info {};
     if (::lstat (path.toRawUTF8(), &link) != 0)
         return {}; // a new file
     if (::stat (path.toRawUTF8(), &info) != 0)
@@ -277,7 +286,8 @@ std::unique_ptr<juce::OutputStream> PendingOutputs::open (const juce::File& targ
     entry->target = target;
     entry->finalPath = target.getFullPathName().toStdString();
     entry->mode = newFileMode();
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat (entry->finalPath.c_str(), &info) == 0)
     {
         // An existing file keeps its permissions; through a link, the file it points to is replaced.
@@ -292,7 +302,9 @@ std::unique_ptr<juce::OutputStream> PendingOutputs::open (const juce::File& targ
     // A hidden name beside the target, so the final rename stays within one file system.
     const auto finalFile = juce::File (juce::String::fromUTF8 (entry->finalPath.c_str()));
     auto pattern = finalFile.getParentDirectory().getChildFile ("." + finalFile.getFileName().substring (0, 100)
-                                                                + ".partial-XXXXXX").getFullPathName().toStdString();
+                                                                + ".partial-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
     std::vector<char> name (pattern.begin(), pattern.end());
     name.push_back (0);
     entry->fd = ::mkstemp (name.data());
@@ -408,7 +420,8 @@ juce::String PendingOutputs::commit()
 
 void removeTemporariesOnSignals()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = removeTemporariesAndExit;
     sigemptyset (&action.sa_mask);
     sigaddset (&action.sa_mask, SIGINT);

@@ -15,7 +15,7 @@ namespace auralith::render
 struct FileIdentity
 {
     std::uint64_t device = 0, inode = 0;
-    std::string name;   ///< empty for an existing file
+    std::string name; ///< empty for an existing file
     bool operator== (const FileIdentity& other) const
     {
         return device == other.device && inode == other.inode && name == other.name;
@@ -73,7 +73,7 @@ private:
     struct CreatedFolder
     {
         juce::String path;
-        int slot;   ///< its place among the paths the signal handler removes, or -1
+        int slot; ///< its place among the paths the signal handler removes, or -1
     };
     std::vector<CreatedFolder> createdFolders;
 

@@ -31,6 +31,7 @@ juce::String number (double value, int decimals = 3)
 juce::String unitOf (const juce::String& id)
 {
     static const std::map<juce::String, juce::String> units {
+        // clang-format off
         { ID::verbAlgo, "preset" },  { ID::focusStrength, "%" }, { ID::focusRecovery, "ms" }, { ID::preDelay, "ms" },
         { ID::decay, "s" },          { ID::diffusion, "%" },     { ID::colorAir, "%" },       { ID::colorWarmth, "%" },
         { ID::roomSize, "%" },       { ID::width, "%" },         { ID::dampingHiFreq, "Hz" }, { ID::dampingHiMult, "factor" },
@@ -38,6 +39,7 @@ juce::String unitOf (const juce::String& id)
         { ID::eqHiCut, "Hz" },       { ID::eqLoCut, "Hz" },      { ID::earlySend, "gain" },   { ID::earlyLvl, "gain" },
         { ID::lateLvl, "gain" },     { ID::inHiCut, "Hz" },      { ID::inLoCut, "Hz" },       { ID::inputGain, "dB" },
         { ID::mix, "% wet" },        { ID::outputGain, "dB" },   { ID::pageNum, "page" },
+        // clang-format on
     };
     const auto found = units.find (id);
     return found != units.end() ? found->second : juce::String();

@@ -78,9 +78,9 @@ private:
 juce::String versionText()
 {
     return programName + " (" JucePlugin_Name ") " JucePlugin_VersionString "\n"
-           "License GPLv3: GNU GPL version 3 <https://gnu.org/licenses/gpl.html>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+                         "License GPLv3: GNU GPL version 3 <https://gnu.org/licenses/gpl.html>.\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 juce::String seconds (double s) { return juce::String (s, 2) + " s"; }
@@ -123,7 +123,7 @@ juce::String renderAudio (const RenderOptions& options, AuralithAudioProcessor& 
     // taken over such samples would be meaningless, so the render is refused rather than written.
     if (const auto bad = wav.getNonFiniteSamples(); bad > 0)
         return "the rendered audio holds " + juce::String (bad) + " samples that are not finite (NaN or infinite)"
-             + (options.demo ? juce::String() : "; check the input " + options.input.getFullPathName() + " and the settings");
+               + (options.demo ? juce::String() : "; check the input " + options.input.getFullPathName() + " and the settings");
     if (! options.demo && file.endedEarly())
         printWarnings ({ options.input.getFullPathName() + " ends after " + seconds ((double) result.inputSamples / sampleRate)
                          + " of the " + seconds (inputSeconds) + " its header claims; rendered the audio that is there" });

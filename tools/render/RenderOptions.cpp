@@ -16,7 +16,8 @@ constexpr int largestBlock = 8192;
 class Parser
 {
 public:
-    Parser (const juce::StringArray& args, const juce::File& cwd) : arguments (args), workingDirectory (cwd) {}
+    Parser (const juce::StringArray& args, const juce::File& cwd) : arguments (args),
+                                                                    workingDirectory (cwd) {}
 
     ParsedOptions run()
     {
@@ -25,6 +26,7 @@ public:
         while (error.isEmpty() && next < arguments.size())
         {
             const auto arg = arguments[next++];
+            // clang-format off
             if (optionsEnded)                             positional.add (arg);
             else if (arg == "--")                         optionsEnded = true;
             else if (arg == "--help" || arg == "-h")      o.help = true;
@@ -44,6 +46,7 @@ public:
             else if (arg == "--bits")                     o.bits = bitDepth (arg);
             else if (arg.startsWith ("-") && arg.length() > 1) fail ("unknown option " + arg);
             else                                          positional.add (arg);
+            // clang-format on
         }
 
         if (error.isEmpty())
@@ -192,15 +195,18 @@ juce::String usageText()
 {
     // The GNU layout ("Usage:" then "  or:" lines), which help2man turns into the manual's synopsis.
     return "Usage: auralith-render [options] INPUT OUTPUT.wav\n"
+           // clang-format off
            "  or:  auralith-render [options] --demo OUTPUT.wav\n"
            "  or:  auralith-render [options] --report OUT.png\n"
            "  or:  auralith-render [options] --report-all DIR\n"
            "  or:  auralith-render --list-presets | --list-params\n"
+           // clang-format on
            "Renders an audio file (WAV, AIFF or FLAC, mono or stereo) or the built-in demo signal through\n"
            "the plug-in, draws the room report of the chosen settings, or a report per preset and a\n"
            "summary table.\n"
            "\n"
            "room (applied in this order):\n"
+           // clang-format off
            "  --state FILE          load a saved state block\n"
            "  --preset NAME|INDEX   load a room preset (name as listed, any case, or its index)\n"
            "  --set ID=VALUE        set a parameter in its own units (repeatable, applied in order);\n"
@@ -213,12 +219,15 @@ juce::String usageText()
            "  --block N             samples per block handed to the plug-in, 1..8192 (default 512)\n"
            "report:\n"
            "  --rate HZ             sample rate of the measured impulse response (default 48000)\n"
+           // clang-format on
            "\n"
            "other:\n"
+           // clang-format off
            "  -h, --help            show this text and exit\n"
            "  --version             show the version and exit\n"
            "  --                    end of the options: later arguments are file names even when they\n"
            "                        start with \"-\"\n"
+           // clang-format on
            "\n"
            "--report and --save-state can be combined with a render. Output files appear only when the\n"
            "whole run succeeds.\n";

@@ -11,8 +11,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Levels of the decay-curve ranges, in dB below the start of the decay.
 constexpr double fitTopDb = -5.0, t30BottomDb = -35.0, t20BottomDb = -25.0;
 constexpr double edtTopDb = 0.0, edtBottomDb = -10.0;
-constexpr double onsetLevel = 0.01;  // -20 dB in energy
-constexpr double floorDb = -400.0;   // level written where no energy is left at all
+constexpr double onsetLevel = 0.01; // -20 dB in energy
+constexpr double floorDb = -400.0; // level written where no energy is left at all
 constexpr double trebleBandHz = 4000.0, referenceBandHz = 500.0;
 
 /** The decay curve of an energy envelope with its two fitted lines. */

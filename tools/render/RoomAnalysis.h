@@ -13,11 +13,11 @@ namespace auralith::render
 /** A straight line fitted to part of an energy decay curve. */
 struct DecayFit
 {
-    double slopeDbPerSecond = 0.0;  ///< decay rate (negative)
-    double interceptDb = 0.0;       ///< level of the line at time 0
-    double startSeconds = 0.0;      ///< first point of the fitted range
-    double endSeconds = 0.0;        ///< last point of the fitted range
-    bool valid = false;             ///< false when the curve never reached the range's lower end
+    double slopeDbPerSecond = 0.0; ///< decay rate (negative)
+    double interceptDb = 0.0; ///< level of the line at time 0
+    double startSeconds = 0.0; ///< first point of the fitted range
+    double endSeconds = 0.0; ///< last point of the fitted range
+    bool valid = false; ///< false when the curve never reached the range's lower end
 
     /** Time for 60 dB of decay along this line, or NaN when the fit is not valid. */
     double decayTime60() const noexcept;
@@ -53,10 +53,10 @@ struct BandDecay
 struct RoomMeasurement
 {
     double sampleRate = 0.0;
-    size_t onset = 0;                      ///< sample index where the response starts
-    std::vector<double> edcDb;             ///< broadband decay curve of left + right energy
-    DecayFit reverberationFit;             ///< T30 (or T20) line
-    DecayFit earlyDecayFit;                ///< EDT line
+    size_t onset = 0; ///< sample index where the response starts
+    std::vector<double> edcDb; ///< broadband decay curve of left + right energy
+    DecayFit reverberationFit; ///< T30 (or T20) line
+    DecayFit earlyDecayFit; ///< EDT line
     std::array<BandDecay, octaveBandCentres.size()> bands;
 
     double rt60() const noexcept { return reverberationFit.decayTime60(); }

@@ -35,8 +35,11 @@ const juce::Colour background { 0xffffffff }, panel { 0xfff6f7f9 }, grid { 0xffd
 struct Fonts
 {
     explicit Fonts (juce::Typeface::Ptr typeface)
-        : title (make (typeface, 34.0f)), subtitle (make (typeface, 17.0f)), panelTitle (make (typeface, 20.0f)),
-          axis (make (typeface, 16.0f)), tick (make (typeface, 14.0f))
+        : title (make (typeface, 34.0f)),
+          subtitle (make (typeface, 17.0f)),
+          panelTitle (make (typeface, 20.0f)),
+          axis (make (typeface, 16.0f)),
+          tick (make (typeface, 14.0f))
     {
     }
 
@@ -187,8 +190,7 @@ juce::Rectangle<float> drawPanel (juce::Graphics& g, const Fonts& fonts, juce::R
 /** The plotting area inside a panel's content area, leaving room for ticks and titles. */
 juce::Rectangle<float> plotArea (juce::Rectangle<float> content, float extraRight = 0.0f)
 {
-    return content.withTrimmedLeft (plotLeft).withTrimmedRight (plotRight + extraRight)
-        .withTrimmedTop (plotTop).withTrimmedBottom (plotBottom);
+    return content.withTrimmedLeft (plotLeft).withTrimmedRight (plotRight + extraRight).withTrimmedTop (plotTop).withTrimmedBottom (plotBottom);
 }
 
 /** The length of response worth showing: until the decay curve has fallen by `shownDecayDb`. */
@@ -239,10 +241,12 @@ void drawImpulseResponse (juce::Graphics& g, const Fonts& fonts, juce::Rectangle
     for (int ch = 0; ch < juce::jmin (2, response.getNumChannels()); ++ch)
     {
         Plot plot { whole.withHeight (height).withY (whole.getY() + (float) ch * (height + gap)),
-                    { 0.0, seconds }, { -limit, limit } };
+                    { 0.0, seconds },
+                    { -limit, limit } };
         const auto xText = [&] (double v) { return ch == 1 ? tickText (v, xTicks[1] - xTicks[0]) : juce::String(); };
-        drawAxes (g, fonts, plot, xTicks, yTicks, xText, [&] (double v) { return tickText (v, yTicks[1] - yTicks[0]); },
-                  ch == 1 ? "Time (s)" : "", "");
+        drawAxes (
+            g, fonts, plot, xTicks, yTicks, xText, [&] (double v) { return tickText (v, yTicks[1] - yTicks[0]); },
+            ch == 1 ? "Time (s)" : "", "");
         drawWaveform (g, plot, response.getReadPointer (ch), response.getNumSamples(), m.sampleRate, colours[ch]);
 
         g.setFont (fonts.axis);
@@ -280,8 +284,9 @@ void drawDecayCurve (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<floa
     Plot plot { plotArea (content), { 0.0, seconds }, { edcBottomDb, edcTopDb } };
     const auto xTicks = niceTicks (0.0, seconds, 8);
     const auto yTicks = niceTicks (edcBottomDb, 0.0, 8);
-    drawAxes (g, fonts, plot, xTicks, yTicks, [&] (double v) { return tickText (v, xTicks[1] - xTicks[0]); },
-              [] (double v) { return juce::String (juce::roundToInt (v)); }, "Time (s)", "Energy remaining (dB)");
+    drawAxes (
+        g, fonts, plot, xTicks, yTicks, [&] (double v) { return tickText (v, xTicks[1] - xTicks[0]); },
+        [] (double v) { return juce::String (juce::roundToInt (v)); }, "Time (s)", "Energy remaining (dB)");
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -303,7 +308,11 @@ void drawDecayCurve (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<floa
     }
 
     // Legend, top right.
-    const struct { juce::Colour colour; juce::String text; } entries[] = {
+    const struct
+    {
+        juce::Colour colour;
+        juce::String text;
+    } entries[] = {
         { Colours::curve, "Decay curve" },
         { Colours::reverberationFit, "RT60 (T30, extrapolated): " + secondsText (m.rt60()) },
         { Colours::earlyFit, "EDT (0 to -10 dB): " + secondsText (m.edt()) },
@@ -337,8 +346,9 @@ void drawBandDecay (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<float
     const auto yTicks = niceTicks (0.0, 1.15 * largest, 8, true);
     const auto numBands = (double) m.bands.size();
     Plot plot { plotArea (content), { 0.0, numBands }, { 0.0, yTicks.back() } };
-    drawAxes (g, fonts, plot, {}, yTicks, {}, [&] (double v) { return tickText (v, yTicks[1] - yTicks[0]); },
-              "Octave band centre (Hz)", "Decay time (s)");
+    drawAxes (
+        g, fonts, plot, {}, yTicks, {}, [&] (double v) { return tickText (v, yTicks[1] - yTicks[0]); },
+        "Octave band centre (Hz)", "Decay time (s)");
 
     const float slot = plot.area.getWidth() / (float) numBands;
     const float barWidth = slot * 0.34f;
@@ -346,7 +356,12 @@ void drawBandDecay (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<float
     {
         const auto& band = m.bands[b];
         const float centre = plot.px ((double) b + 0.5);
-        const struct { double value; juce::Colour colour; float offset; } bars[] = {
+        const struct
+        {
+            double value;
+            juce::Colour colour;
+            float offset;
+        } bars[] = {
             { band.rt60, Colours::bar, -barWidth },
             { band.edt, Colours::earlyFit, 0.0f },
         };
@@ -387,8 +402,7 @@ void drawBandDecay (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<float
 /** Colour of a level between the spectrogram's floor (0) and its top (1). */
 juce::Colour heatColour (float position)
 {
-    static const juce::ColourGradient gradient = []
-    {
+    static const juce::ColourGradient gradient = [] {
         juce::ColourGradient gr (juce::Colour (0xff000004), 0.0f, 0.0f, juce::Colour (0xfffcfdbf), 1.0f, 0.0f, false);
         gr.addColour (0.25, juce::Colour (0xff3b0f70));
         gr.addColour (0.5, juce::Colour (0xff8c2981));
@@ -412,8 +426,9 @@ void drawSpectrogram (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<flo
         if (f <= top)
             yTicks.push_back (f);
     const auto xTicks = niceTicks (0.0, seconds, 8);
-    drawAxes (g, fonts, plot, xTicks, yTicks, [&] (double v) { return tickText (v, xTicks[1] - xTicks[0]); },
-              frequencyText, "Time (s)", "Frequency (Hz)");
+    drawAxes (
+        g, fonts, plot, xTicks, yTicks, [&] (double v) { return tickText (v, xTicks[1] - xTicks[0]); },
+        frequencyText, "Time (s)", "Frequency (Hz)");
 
     // One pixel per cell of the plot: the frame under its column, the bin under its row.
     const auto area = plot.area.toNearestInt().reduced (1);
@@ -475,9 +490,11 @@ void drawHeader (juce::Graphics& g, const Fonts& fonts, juce::Rectangle<float> a
         g.drawText (line, area.removeFromTop (22.0f), juce::Justification::centredLeft, false);
 
     g.setColour (Colours::text);
+    // clang-format off
     g.drawText ("RT60 " + secondsText (m.rt60()) + "    EDT " + secondsText (m.edt()) + "    T60 at 4 kHz / 500 Hz: "
                     + (std::isfinite (m.trebleRatio()) ? juce::String (m.trebleRatio(), 2) : juce::String ("n/a"))
                     + "    impulse response at " + juce::String (m.sampleRate / 1000.0, 1) + " kHz",
+                // clang-format on
                 area.removeFromTop (24.0f), juce::Justification::centredLeft, false);
 }
 } // namespace
@@ -495,8 +512,7 @@ juce::Image drawRoomReport (const juce::AudioBuffer<float>& response, const Room
 
     const float panelWidth = (area.getWidth() - panelGap) / 2.0f;
     const float panelHeight = (area.getHeight() - panelGap) / 2.0f;
-    const auto cell = [&] (int column, int row)
-    {
+    const auto cell = [&] (int column, int row) {
         return juce::Rectangle<float> (area.getX() + (float) column * (panelWidth + panelGap),
                                        area.getY() + (float) row * (panelHeight + panelGap), panelWidth, panelHeight);
     };

@@ -13,8 +13,8 @@ inline constexpr double spectrogramSeconds = 2.0;
 /** What the room report shows besides the measurements. */
 struct ReportText
 {
-    juce::String title;            ///< preset name (and whether it was changed)
-    juce::StringArray settings;    ///< lines describing the settings, shown under the title
+    juce::String title; ///< preset name (and whether it was changed)
+    juce::StringArray settings; ///< lines describing the settings, shown under the title
 };
 
 /** Draws the room report: impulse response (left and right), energy decay curve with the RT60 and

@@ -29,6 +29,7 @@ RenderSettings impulseResponseSettings()
 juce::StringArray describeRoom (juce::AudioProcessor& p)
 {
     return {
+        // clang-format off
         "decay " + valueOf (p, ID::decay, 2) + " s,  size " + valueOf (p, ID::roomSize) + " %,  diffusion "
             + valueOf (p, ID::diffusion) + " %,  pre-delay " + valueOf (p, ID::preDelay) + " ms,  width "
             + valueOf (p, ID::width) + " %,  modulation " + valueOf (p, ID::modRate, 2) + " Hz / "
@@ -37,6 +38,7 @@ juce::StringArray describeRoom (juce::AudioProcessor& p)
             + " Hz,  low damping " + valueOf (p, ID::dampingLoMult, 2) + " below " + valueOf (p, ID::dampingLoFreq)
             + " Hz,  input cuts " + valueOf (p, ID::inLoCut) + " - " + valueOf (p, ID::inHiCut) + " Hz,  wet cuts "
             + valueOf (p, ID::eqLoCut) + " - " + valueOf (p, ID::eqHiCut) + " Hz,  ER send / ER / late "
+            // clang-format on
             + valueOf (p, ID::earlySend, 2) + " / " + valueOf (p, ID::earlyLvl, 2) + " / " + valueOf (p, ID::lateLvl, 2),
     };
 }

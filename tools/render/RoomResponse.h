@@ -12,9 +12,9 @@ namespace auralith::render
 /** The impulse response of a room setup with its measurements and description. */
 struct RoomResponse
 {
-    juce::AudioBuffer<float> response;  ///< stereo impulse response
+    juce::AudioBuffer<float> response; ///< stereo impulse response
     RoomMeasurement measurement;
-    ReportText text;                    ///< preset name and settings, for the report
+    ReportText text; ///< preset name and settings, for the report
 };
 
 /** Settings of the impulse-response renders: a tail followed far below the file renders' -90 dBFS,

@@ -107,7 +107,7 @@ juce::String readStateFile (const juce::File& file, juce::MemoryBlock& state)
     in.readIntoMemoryBlock (state, largestStateFile + 1);
     if ((juce::int64) state.getSize() > largestStateFile)
         return "cannot read the state file " + path + ": it is larger than " + juce::String (largestStateFile / 1024)
-             + " KB, and saved states are a few kilobytes";
+               + " KB, and saved states are a few kilobytes";
 
     // The plug-in's own restore decides, with every check it makes on a host's saved state (a value
     // it repairs is reported by the restore itself when the state is applied).

@@ -19,8 +19,8 @@ struct ParameterSetting
     preset, then each setting in turn, all through the parameter objects as a host does. */
 struct RoomSetup
 {
-    juce::File stateFile;                   ///< saved state block to load first (none when empty)
-    juce::String preset;                    ///< preset name or index (none when empty)
+    juce::File stateFile; ///< saved state block to load first (none when empty)
+    juce::String preset; ///< preset name or index (none when empty)
     std::vector<ParameterSetting> settings; ///< parameter values, in command-line order
 };
 

@@ -11,11 +11,11 @@ struct RoomSummaryRow
 {
     int index = 0;
     juce::String name;
-    double decaySetting = 0.0;   ///< the preset's "decay" value, in seconds
-    double rt60 = 0.0;           ///< measured, seconds
-    double edt = 0.0;            ///< measured, seconds
-    double trebleRatio = 0.0;    ///< decay time at 4 kHz / decay time at 500 Hz
-    juce::String reportFile;     ///< name of the room's report picture
+    double decaySetting = 0.0; ///< the preset's "decay" value, in seconds
+    double rt60 = 0.0; ///< measured, seconds
+    double edt = 0.0; ///< measured, seconds
+    double trebleRatio = 0.0; ///< decay time at 4 kHz / decay time at 500 Hz
+    juce::String reportFile; ///< name of the room's report picture
 };
 
 /** The rows as comma-separated values with a header line. */
