@@ -305,9 +305,9 @@ void AuralithAudioProcessor::applyPendingRequests() noexcept
     const auto requests = pendingPresetRequests.exchange (0, std::memory_order_acq_rel);
     if ((requests & clearEngines) != 0)
         dsp.requestMute();
-    // A new version makes the wrapper apply the settings to the cleared engines even when no value changed.
+    // The cleared engines take the settings again even when no value changed.
     if ((requests & reapplySettings) != 0)
-        ++dsp.settings.version;
+        dsp.requestReapply();
 }
 
 void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
