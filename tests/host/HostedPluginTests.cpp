@@ -116,7 +116,7 @@ TEST_P (HostedPlugin, IsFoundWithItsIdentityAndStereoBuses)
     if (GetParam() == Format::vst3)
     {
         // JUCE's LV2 host reports neither a version nor a category.
-        EXPECT_EQ (description.version, "1.3.0");
+        EXPECT_EQ (description.version, AURALITH_VERSION);
         EXPECT_TRUE (description.category.contains ("Reverb")) << description.category;
     }
 }
