@@ -1,6 +1,9 @@
 # Warning flags for the project's own code. JUCE's module sources compile inside the plug-in
 # target too, so these are attached to our source files, not to whole targets that contain JUCE.
 set(AURALITH_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused)
+if(AURALITH_WARNINGS_AS_ERRORS)
+    list(APPEND AURALITH_WARNING_FLAGS -Werror)
+endif()
 
 # Applies the warning flags to every target-owned source of `target`.
 function(auralith_warnings target)

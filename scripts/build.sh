@@ -6,7 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# AURALITH_WARNINGS_AS_ERRORS=ON|OFF in the environment (the test command sets ON) is passed to
+# the configuration, also of an existing build folder.
+if [ ! -f "$build/build.ninja" ] || [ -n "${AURALITH_WARNINGS_AS_ERRORS:-}" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        ${AURALITH_WARNINGS_AS_ERRORS:+-DAURALITH_WARNINGS_AS_ERRORS="$AURALITH_WARNINGS_AS_ERRORS"} >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}

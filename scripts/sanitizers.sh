@@ -27,11 +27,12 @@ fi
 
 # configure BUILD_DIR SANITIZERS
 configure() {
-    if [ ! -f "$1/build.ninja" ]; then
+    if [ ! -f "$1/build.ninja" ] || [ -n "${AURALITH_WARNINGS_AS_ERRORS:-}" ]; then
         CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$1" -G Ninja \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_PROJECT_INCLUDE="$root/cmake/Sanitizers.cmake" \
-            -DAURALITH_SANITIZE="$2"
+            -DAURALITH_SANITIZE="$2" \
+            ${AURALITH_WARNINGS_AS_ERRORS:+-DAURALITH_WARNINGS_AS_ERRORS="$AURALITH_WARNINGS_AS_ERRORS"}
     fi
 }
 

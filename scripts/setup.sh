@@ -13,6 +13,7 @@ packages=(
     xvfb xauth                     # editor and Standalone checks without a display
     fonts-manrope                  # the editor's embedded label font
     clang-14 libclang-rt-14-dev    # sanitizer and fuzz builds of the tests (scripts/sanitizers.sh)
+    clang-format-14                # the source format check (scripts/check-format.sh)
     llvm-14                        # llvm-symbolizer, for file and line numbers in sanitizer reports
     help2man                       # auralith-render's manual page, from its --help
     file                           # CPack's Depends computation (dpkg-shlibdeps) and the install checks

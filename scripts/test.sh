@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
+# Warnings in our own sources fail every build of the test command (JUCE's modules keep their flags).
+export AURALITH_WARNINGS_AS_ERRORS=ON
 "$root/scripts/build.sh"
 
 # The sanitizer builds of the tests and the bounded fuzz runs print their own summary; the command's
