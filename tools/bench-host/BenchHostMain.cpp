@@ -33,9 +33,10 @@ time per stereo frame (min-max over rounds), the realtime factor, and the ratio 
 
 Plug-in options (apply to the PLUGIN before them):
   --label TEXT         name in the table (default: the plug-in's name)
-  --set KEY=VALUE      parameter by ID (LV2: the URI's end after ':', '#' or '/', or the port
-                       symbol), else name, else index; VALUE in the parameter's own units (dB, %,
-                       seconds...), an entry index for choices. Repeatable.
+  --set KEY=VALUE      parameter by ID (for LV2 the port symbol or the parameter's URI, or the
+                       URI's end after ':'), else by name (any case), else by index (--list-params
+                       shows all three); VALUE in the parameter's own units (dB, %, seconds...),
+                       an entry index for choices. Repeatable.
 Options:
   --block N[,N...]     block sizes in frames (default 256)
   --rounds N           rounds (default 1)
@@ -275,11 +276,10 @@ juce::String formatRatio (double ratio) { return juce::String (ratio, 2) + juce:
 void printTable (const std::vector<Configuration>& configurations, const std::vector<int>& blocks,
                  const Configuration* const* references, const Options& options, int frames)
 {
-    const auto& referenceLabel = references[0]->label;
     std::cout << "| Plug-in |";
     for (const auto block : blocks)
-        std::cout << " ns/frame @" << block << " (min-max) | Realtime @" << block << " | vs " << referenceLabel
-                  << " @" << block << " |";
+        std::cout << " ns/frame @" << block << " (min-max) | Realtime @" << block << " | vs reference @" << block
+                  << " |";
     std::cout << "\n|---|";
     for (size_t i = 0; i < blocks.size(); ++i)
         std::cout << "---:|---:|---:|";
@@ -305,7 +305,7 @@ void printTable (const std::vector<Configuration>& configurations, const std::ve
               << juce::String (frames / sampleRate, 1) << " s at " << (int) sampleRate << " Hz per pass, median of "
               << options.passes << " passes per round, median over " << options.rounds
               << " rounds; thread CPU time; flush-to-zero and denormals-are-zero "
-              << (options.flushDenormals ? "set" : "cleared") << ".\n";
+              << (options.flushDenormals ? "set" : "cleared") << ". Reference: " << references[0]->label << ".\n";
 }
 } // namespace
 

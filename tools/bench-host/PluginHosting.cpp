@@ -25,7 +25,8 @@ bool PluginLoader::isVst3Bundle (const juce::String& identifier)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::String& identifier, double sampleRate,
-                                                               int blockSize, juce::String& error)
+                                                               int blockSize, juce::String& error,
+                                                               juce::PluginDescription* description)
 {
     const auto vst3 = isVst3Bundle (identifier);
     auto* pluginFormat = format (vst3 ? "VST3" : "LV2");
@@ -48,6 +49,8 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
         return nullptr;
     }
 
+    if (description != nullptr)
+        *description = *types[0];
     auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
     if (instance == nullptr && error.isEmpty())
         error = "cannot instantiate " + key;

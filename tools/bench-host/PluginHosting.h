@@ -12,9 +12,11 @@ public:
         (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2); where a URI appears twice, the standard folders win. */
     explicit PluginLoader (const juce::FileSearchPath& lv2Folders = {});
 
-    /** The instance prepared for `sampleRate` and at most `blockSize` frames, or nullptr with `error`. */
+    /** The instance for `sampleRate` and at most `blockSize` frames (and its description when asked for),
+        or nullptr with `error`. */
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& identifier, double sampleRate,
-                                                     int blockSize, juce::String& error);
+                                                     int blockSize, juce::String& error,
+                                                     juce::PluginDescription* description = nullptr);
 
     /** True when `identifier` names a VST3 bundle rather than an LV2 URI. */
     static bool isVst3Bundle (const juce::String& identifier);
