@@ -10,12 +10,14 @@
 # or sudo), builds the LV2 bundle and the measuring host in build/ (scripts/build.sh;
 # AURALITH_BUILD_DIR names another configured build folder).
 #
-#     scripts/bench-peers.sh [--quick] [--ours] [--instructions]
-#         --quick:        2 rounds of 1 pass, 20 s of the signal
-#         --ours:         only Auralith Reverb's rows (to compare builds, e.g. AURALITH_BUILD_DIR=build-baseline
-#                         for the x86-64 baseline version of the hot loops)
-#         --instructions: also count the instructions per stereo frame of the processing loop at block 256
-#                         with callgrind (10 s of the signal, net of a pass-through plug-in; a few minutes)
+# A last column gives the instructions per stereo frame of the same processing loop at block 256,
+# counted by callgrind over 10 s of the signal, net of a pass-through plug-in (about a minute for all).
+#
+#     scripts/bench-peers.sh [--quick] [--ours] [--no-instructions]
+#         --quick:           2 rounds of 1 pass, 20 s of the signal
+#         --ours:            only Auralith Reverb's rows (to compare builds, e.g. AURALITH_BUILD_DIR=build-baseline
+#                            for the x86-64 baseline version of the hot loops)
+#         --no-instructions: no callgrind column
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${AURALITH_BUILD_DIR:-"$root/build"}
@@ -24,14 +26,14 @@ rounds=5
 passes=3
 seconds=60
 
-instructions=0
+instructions=1
 ours_only=0
 for arg in "$@"; do
     case "$arg" in
         --quick) rounds=2 passes=1 seconds=20 ;;
         --ours) ours_only=1 ;;
-        --instructions) instructions=1 ;;
-        *) echo "unknown option: $arg (--quick, --ours, --instructions)" >&2; exit 2 ;;
+        --no-instructions) instructions=0 ;;
+        *) echo "unknown option: $arg (--quick, --ours, --no-instructions)" >&2; exit 2 ;;
     esac
 done
 
@@ -103,45 +105,44 @@ done
 echo "Measuring ${#rows[@]} plug-ins at blocks $blocks, $rounds rounds of $passes passes over $seconds s..." >&2
 table=$(run_host --block "$blocks" --rounds "$rounds" --passes "$passes" --seconds "$seconds" "${args[@]}")
 
-# The package of each row goes after its label.
+# instructions_per_frame PLUGIN-ARGS...: instructions per frame that the measuring host's processing
+# loop spends on the first $cg_seconds s of the signal at block 256.
+cg_seconds=10
+instructions_per_frame() {
+    local out="$home/callgrind.out"
+    rm -f "$out"
+    HOME="$home" valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*processSignal*' \
+        --callgrind-out-file="$out" "$host" --lv2-path "$lv2_folder" --block 256 --rounds 1 --passes 1 \
+        --seconds "$cg_seconds" "$@" >/dev/null 2>&1 || { echo "callgrind failed: $*" >&2; return 1; }
+    sed -n 's/^summary: *//p' "$out" | awk -v f=$((cg_seconds * 48000)) '{ printf "%.3f", $1 / f }'
+}
+declare -A counted
+if [ $instructions -eq 1 ]; then
+    echo "Counting instructions (callgrind)..." >&2
+    base=$(instructions_per_frame "$passthrough")
+    for row in "${rows[@]}"; do
+        mapfile -t row_part < <(row_args "$row")
+        total=$(instructions_per_frame "${row_part[@]}")
+        counted[${row%%|*}]=$(awk -v t="$total" -v b="$base" 'BEGIN { printf "%.0f", t - b }')
+    done
+fi
+
+# The package of each row goes after its label, the instruction count at its end.
+extra() { [ $instructions -eq 0 ] || echo "$1"; }
 echo
 while IFS= read -r line; do
     case "$line" in
-        "| Plug-in |"*) echo "| Plug-in | Package |${line#| Plug-in |}" ;;
-        "|---|"*) echo "|---|---|${line#|---|}" ;;
+        "| Plug-in |"*) echo "| Plug-in | Package |${line#| Plug-in |}$(extra " Instructions per frame @256 |")" ;;
+        "|---|"*) echo "|---|---|${line#|---|}$(extra "---:|")" ;;
         "| "*)
             for row in "${rows[@]}"; do
                 IFS='|' read -r label package _ <<<"$row"
                 if [[ "$line" == "| $label |"* ]]; then
-                    echo "| $label | $package |${line#"| $label |"}"
+                    echo "| $label | $package |${line#"| $label |"}$(extra " ${counted[$label]} |")"
                 fi
             done ;;
         *) echo "$line" ;;
     esac
 done <<<"$table"
-
-[ $instructions -eq 1 ] || exit 0
-
-# instructions ARGS...: instructions per frame that the measuring host's processing loop spends on
-# 10 s of the signal at block 256.
-cg_seconds=10
-instructions_per_frame() {
-    local out="$home/callgrind.out"
-    HOME="$home" valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*processSignal*' \
-        --callgrind-out-file="$out" "$host" --lv2-path "$lv2_folder" --block 256 --rounds 1 --passes 1 \
-        --seconds "$cg_seconds" "$@" >/dev/null 2>&1
-    sed -n 's/^summary: *//p' "$out" | awk -v f=$((cg_seconds * 48000)) '{ printf "%.1f", $1 / f }'
-}
-echo "Counting instructions (callgrind)..." >&2
-base=$(instructions_per_frame "$passthrough")
-echo
-echo "| Plug-in | Instructions per stereo frame |"
-echo "|---|---:|"
-for row in "${rows[@]}"; do
-    mapfile -t row_part < <(row_args "$row")
-    total=$(instructions_per_frame "${row_part[@]}")
-    printf '| %s | %.0f |\n' "${row%%|*}" "$(awk -v t="$total" -v b="$base" 'BEGIN { print t - b }')"
-done
-echo
-echo "Instructions of the processing loop at block 256 over $cg_seconds s of the signal (callgrind), net of" \
-     "a pass-through plug-in (x42 stereoroute, $base per frame)."
+[ $instructions -eq 0 ] || echo "Instructions: callgrind over the processing loop at block 256 and ${cg_seconds} s of" \
+    "the signal, net of a pass-through plug-in (x42 stereoroute, $(printf '%.0f' "$base") per frame)."
