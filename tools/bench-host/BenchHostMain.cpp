@@ -33,9 +33,9 @@ time per stereo frame (min-max over rounds), the realtime factor, and the ratio 
 
 Plug-in options (apply to the PLUGIN before them):
   --label TEXT         name in the table (default: the plug-in's name)
-  --set KEY=VALUE      parameter by ID (for LV2 the port symbol or the parameter's URI, or the
-                       URI's end after ':'), else by name (any case), else by index (--list-params
-                       shows all three); VALUE in the parameter's own units (dB, %, seconds...),
+  --set KEY=VALUE      parameter by ID (LV2: the port symbol or the parameter's URI, or the URI's
+                       end after ':'; VST3: the number, or a JUCE plug-in's own parameter ID), else
+                       by name (any case), else by index (--list-params shows them); VALUE in the parameter's own units (dB, %, seconds...),
                        an entry index for choices. Repeatable.
 Options:
   --block N[,N...]     block sizes in frames (default 256)

@@ -59,12 +59,14 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
 
 juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& plugin, const juce::String& id)
 {
+    // VST3 reports a number, for JUCE plug-ins the hash of the JUCE parameter ID with the top bit cleared.
+    const auto juceVst3Id = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
     for (auto* p : plugin.getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
         {
-            // VST3 reports the JUCE parameter ID; LV2 reports the parameter's URI, which ends in ":<ID>".
+            // LV2 reports "sym:<port symbol>" or "des:<parameter URI>"; JUCE's URIs end in ":<ID>".
             const auto hostedId = hosted->getParameterID();
-            if (hostedId == id || hostedId.endsWith (":" + id))
+            if (hostedId == id || hostedId.endsWith (":" + id) || hostedId == juceVst3Id)
                 return p;
         }
     return nullptr;

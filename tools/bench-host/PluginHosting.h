@@ -27,7 +27,8 @@ private:
     juce::AudioPluginFormatManager formats;
 };
 
-/** The hosted parameter whose reported ID is `id` or ends in ":<id>" (LV2 URIs), or nullptr. */
+/** The hosted parameter whose reported ID is `id` or ends in ":<id>" (LV2 symbols and URIs), or that a
+    JUCE plug-in's VST3 version reports for the JUCE parameter ID `id`; nullptr when there is none. */
 juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& plugin, const juce::String& id);
 
 /** The parameter that `key` names: its ID (as above), else its name (any case), else its index. */
