@@ -61,10 +61,10 @@ if [ "$build" = "$root/build" ]; then
 else
     cmake --build "$build" --target "${targets[@]}" >&2
 fi
-host="$build/tools/bench-host/auralith-bench-host_artefacts/Release/auralith-bench-host"
-[ -x "$host" ] || host="$build/tools/bench-host/auralith-bench-host_artefacts/auralith-bench-host"
+config=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+host="$build/tools/bench-host/auralith-bench-host_artefacts/${config:-Release}/auralith-bench-host"
 ours_uri=$(sed -n 's/^set(AURALITH_LV2_URI "\(.*\)")$/\1/p' "$root/cmake/AuralithPlugin.cmake")
-lv2_folder="$build/AuralithReverb_artefacts/Release/LV2"
+lv2_folder="$build/AuralithReverb_artefacts/${config:-Release}/LV2"
 
 # A private HOME keeps bundles in ~/.lv2 (an installed Auralith Reverb above all) out of the search.
 home=$(mktemp -d)
