@@ -249,8 +249,7 @@ juce::String prepare (Configuration& c, auralith::hosting::PluginLoader& loader,
     if (c.label.isEmpty())
         c.label = c.request->label.isNotEmpty() ? c.request->label : c.plugin->getName();
     c.plugin->setNonRealtime (false);
-    c.plugin->setPlayConfigDetails (c.plugin->getTotalNumInputChannels(), c.plugin->getTotalNumOutputChannels(),
-                                    sampleRate, c.block);
+    c.plugin->setRateAndBufferSizeDetails (sampleRate, c.block);
     c.plugin->prepareToPlay (sampleRate, c.block);
     if (c.plugin->getTotalNumInputChannels() < 1 || c.plugin->getTotalNumOutputChannels() < 1)
         return c.label + " has no audio input or no audio output";
@@ -363,7 +362,7 @@ int main (int argc, char** argv)
         int position = 0;
         referenceRow = configurations.size();
         for (size_t row = 0; row < configurations.size(); row += blockCount)
-            if (configurations[row].label == options.reference)
+            if (configurations[row].label == options.reference && referenceRow == configurations.size())
                 referenceRow = row;
         if (referenceRow == configurations.size() && parsePositiveInt (options.reference, position)
             && (size_t) position <= options.plugins.size())
