@@ -1,6 +1,6 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include "PluginHosting.h"
 
 namespace hosttest
 {
@@ -18,14 +18,10 @@ const char* formatName (Format format);
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, juce::PluginDescription& description,
                                                             double sampleRate, int blockSize);
 
-/** The hosted parameter whose reported ID is `id` or ends in ":<id>" (LV2 URIs), or nullptr. */
-juce::AudioProcessorParameter* findParameterById (juce::AudioPluginInstance& plugin, const juce::String& id);
-
-/** Sets a hosted parameter to a value in its own units (an entry index for choices). */
-void setParameterValue (juce::AudioProcessorParameter& parameter, float value);
-
-/** The hosted parameter's current value in its own units. */
-float parameterValue (const juce::AudioProcessorParameter& parameter);
+// Parameters by ID and values in their own units, as the measuring host sets them.
+using auralith::hosting::findParameterById;
+using auralith::hosting::parameterValue;
+using auralith::hosting::setParameterValue;
 
 /** Runs `buffer` through the plug-in in blocks of `blockSize`. */
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int blockSize);
