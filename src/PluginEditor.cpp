@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
-#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "gui/EditorLayout.h"
 #include "gui/EditorSize.h"
 #include "gui/EditorSizePreference.h"
@@ -10,27 +10,13 @@
 namespace
 {
 namespace ID = auralith::ParamIDs;
+namespace P = auralith::params;
 
 namespace Size = auralith::gui::editorsize;
 
 // The artwork is drawn at twice the size of the 800 × 400 layout; the layout is given in its pixels.
 constexpr float designToWindow = 0.5f;
 
-
-constexpr int valueDecimals = 2;
-
-// The choices of "verbAlgo", in order; item ID = choice index + 1.
-const char* const roomPresetNames[] = {
-    // clang-format off
-    "Classic Room S",  "Classic Room M",  "Classic Room L",
-    "Bright Room S",   "Bright Room M",   "Bright Room L",
-    "Dark Room S",     "Dark Room M",     "Dark Room L",
-    "Clear Chamber S", "Clear Chamber M", "Clear Chamber L",
-    "Dark Chamber S",  "Dark Chamber M",  "Dark Chamber L",
-    "Dense Room S",    "Dense Room M",    "Dense Room L",
-    "Vocal Room S",    "Vocal Room M",    "Vocal Room L"
-    // clang-format on
-};
 
 /** A design rectangle in window pixels: each of x, y, w and h scaled and rounded to the nearest pixel. */
 juce::Rectangle<int> toWindow (auralith::gui::layout::DesignRect design, float designToPixels)
@@ -110,8 +96,8 @@ AuralithAudioProcessorEditor::~AuralithAudioProcessorEditor()
         rememberSize();
 
     // The look-and-feel members are destroyed before the controls that use them.
-    for (auto* control : styledControls())
-        control->setLookAndFeel (nullptr);
+    for (auto& c : controls)
+        c.control->setLookAndFeel (nullptr);
 }
 
 void AuralithAudioProcessorEditor::paint (juce::Graphics& g)
@@ -164,55 +150,14 @@ void AuralithAudioProcessorEditor::resized()
     if (! controlsInitialised)
         return;
 
-    namespace L = auralith::gui::layout;
-    const std::pair<juce::Component*, L::DesignRect> placements[] = {
-        { &focusStrengthSlider, L::focusStrengthKnob },
-        { &focusRecoverySlider, L::focusRecoveryKnob },
-        { &preDelaySlider, L::preDelayKnob },
-        { &decaySlider, L::decayKnob },
-        { &diffusionSlider, L::diffusionKnob },
-        { &colorAirSlider, L::colorAirKnob },
-        { &colorWarmthSlider, L::colorWarmthKnob },
-        { &focusStrengthLabel, L::focusStrengthLabel },
-        { &focusRecoveryLabel, L::focusRecoveryLabel },
-        { &preDelayLabel, L::preDelayLabel },
-        { &decayLabel, L::decayLabel },
-        { &diffusionLabel, L::diffusionLabel },
-        { &colorAirLabel, L::colorAirLabel },
-        { &colorWarmthLabel, L::colorWarmthLabel },
-        { &inputGainSlider, L::inputGainSlider },
-        { &mixSlider, L::mixSlider },
-        { &outputGainSlider, L::outputGainSlider },
-        { &inputGainLabel, L::inputGainLabel },
-        { &mixLabel, L::mixLabel },
-        { &outputGainLabel, L::outputGainLabel },
-        { &presetBox, L::presetBox },
-        { &roomSizeSlider, L::roomSizeKnob },
-        { &widthSlider, L::widthKnob },
-        { &dampingHiFreqSlider, L::dampingHiFreqKnob },
-        { &dampingHiMultSlider, L::dampingHiMultKnob },
-        { &dampingLoFreqSlider, L::dampingLoFreqKnob },
-        { &dampingLoMultSlider, L::dampingLoMultKnob },
-        { &modRateSlider, L::modRateKnob },
-        { &modDepthSlider, L::modDepthKnob },
-        { &eqHiCutSlider, L::eqHiCutKnob },
-        { &eqLoCutSlider, L::eqLoCutKnob },
-        { &roomSizeLabel, L::roomSizeLabel },
-        { &widthLabel, L::widthLabel },
-        { &dampingHiFreqLabel, L::dampingHiFreqLabel },
-        { &dampingHiMultLabel, L::dampingHiMultLabel },
-        { &dampingLoFreqLabel, L::dampingLoFreqLabel },
-        { &dampingLoMultLabel, L::dampingLoMultLabel },
-        { &modRateLabel, L::modRateLabel },
-        { &modDepthLabel, L::modDepthLabel },
-        { &eqHiCutLabel, L::eqHiCutLabel },
-        { &eqLoCutLabel, L::eqLoCutLabel },
-    };
-
     const auto scale = layoutScale();
 
-    for (const auto& [control, design] : placements)
-        place (*control, design, scale);
+    for (const auto& c : controls)
+    {
+        place (*c.control, c.parameter->controlArea, scale);
+        if (c.label != nullptr)
+            place (*c.label, c.parameter->labelArea, scale);
+    }
 
     place (pageNav, pageNavDesign (currentPage), scale);
 
@@ -242,18 +187,22 @@ void AuralithAudioProcessorEditor::initializeControls()
     labelFont = auralith::gui::makeLabelFont (labelTypeface);
 
     // Knobs and horizontal sliders differ only in look, style and the (disabled) value pop-up.
-    const auto setupSlider = [this] (bool isKnob, juce::Slider& slider, juce::Label& label,
-                                     std::unique_ptr<SliderAttachment>& attachment, const juce::String& parameterID,
-                                     const juce::String& labelText, double minimum, double maximum, double interval,
-                                     const juce::String& suffix, int decimals) {
-        if (isKnob)
+    const auto setUpSlider = [this] (const P::Parameter& p, juce::Slider& slider, juce::Label& label) {
+        const bool isKnob = p.control != P::Control::horizontalSlider;
+        if (p.control == P::Control::largeKnob)
+            slider.setLookAndFeel (&largeKnobLookAndFeel);
+        else if (isKnob)
             slider.setLookAndFeel (&dotKnobLookAndFeel);
         else
             slider.setLookAndFeel (&horizontalSliderLookAndFeel);
 
+        const juce::String parameterID = p.id, labelText = p.name, suffix = p.suffix;
+        const auto decimals = p.decimals;
+        const auto minimum = p.minimum, maximum = p.maximum;
+
         slider.setSliderStyle (isKnob ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        slider.setRange (minimum, maximum, interval);
+        slider.setRange (minimum, maximum, p.step);
         slider.setName (parameterID);
         slider.setTextValueSuffix (suffix);
 
@@ -307,70 +256,51 @@ void AuralithAudioProcessorEditor::initializeControls()
             });
         };
 
-        attachment = std::make_unique<SliderAttachment> (valueTreeState, parameterID, slider);
-
         if (auto* parameter = valueTreeState.getParameter (parameterID))
             hostParameterMenu.add (slider, *parameter);
     };
 
-    // Both take: slider, label, attachment, parameter ID, label text, minimum, maximum, interval, suffix,
-    // decimals.
-    const auto setupKnob = [&setupSlider] (auto&&... args) { setupSlider (true, args...); };
-    const auto setupHorizontalSlider = [&setupSlider] (auto&&... args) { setupSlider (false, args...); };
+    const auto setUpPresetBox = [this, &labelTypeface] (const P::Parameter& p, juce::ComboBox& box) {
+        for (std::size_t i = 0; i < p.choices.count; ++i)
+            box.addItem (juce::String (p.choices.names[i].data(), p.choices.names[i].size()), (int) i + 1);
+        box.setJustificationType (juce::Justification::centred);
+        box.setSelectedId (1, juce::dontSendNotification);
+        // The box and its menu draw their text in the labels' embedded typeface, not in a machine font.
+        if (labelTypeface != nullptr)
+            whiteComboLookAndFeel.setDefaultSansSerifTypeface (labelTypeface);
+        box.setLookAndFeel (&whiteComboLookAndFeel);
+        addAndMakeVisible (box);
 
-    setupKnob (focusStrengthSlider, focusStrengthLabel, focusStrengthAttachment, ID::focusStrength, "Strength",
-               0.0, 100.0, 0.01, " %", valueDecimals);
-    setupKnob (focusRecoverySlider, focusRecoveryLabel, focusRecoveryAttachment, ID::focusRecovery, "Recovery",
-               10.0, 1200.0, 1.0, " ms", valueDecimals);
-    setupKnob (preDelaySlider, preDelayLabel, preDelayAttachment, ID::preDelay, "PreDelay",
-               0.0, 250.0, 0.1, " ms", valueDecimals);
-    setupKnob (decaySlider, decayLabel, decayAttachment, ID::decay, "Decay", 0.1, 6.0, 0.01, " s", valueDecimals);
-    decaySlider.setLookAndFeel (&largeKnobLookAndFeel);
-    setupKnob (diffusionSlider, diffusionLabel, diffusionAttachment, ID::diffusion, "Diffuse",
-               0.0, 100.0, 0.01, " %", valueDecimals);
-    setupKnob (colorAirSlider, colorAirLabel, colorAirAttachment, ID::colorAir, "Air",
-               0.0, 100.0, 0.01, " %", valueDecimals);
-    setupKnob (colorWarmthSlider, colorWarmthLabel, colorWarmthAttachment, ID::colorWarmth, "Warmth",
-               0.0, 100.0, 0.01, " %", valueDecimals);
-    setupKnob (roomSizeSlider, roomSizeLabel, roomSizeAttachment, ID::roomSize, "Space Size",
-               0.0, 100.0, 0.1, " %", valueDecimals);
-    setupKnob (widthSlider, widthLabel, widthAttachment, ID::width, "Space Width",
-               0.0, 100.0, 0.1, " %", valueDecimals);
-    setupKnob (dampingHiFreqSlider, dampingHiFreqLabel, dampingHiFreqAttachment, ID::dampingHiFreq, "Freq",
-               1000.0, 20000.0, 1.0, " Hz", valueDecimals);
-    setupKnob (dampingHiMultSlider, dampingHiMultLabel, dampingHiMultAttachment, ID::dampingHiMult, "Mult",
-               0.0, 1.0, 0.01, " x", valueDecimals);
-    setupKnob (dampingLoFreqSlider, dampingLoFreqLabel, dampingLoFreqAttachment, ID::dampingLoFreq, "Freq",
-               20.0, 1000.0, 1.0, " Hz", valueDecimals);
-    setupKnob (dampingLoMultSlider, dampingLoMultLabel, dampingLoMultAttachment, ID::dampingLoMult, "Mult",
-               0.0, 1.0, 0.01, " x", valueDecimals);
-    setupKnob (modRateSlider, modRateLabel, modRateAttachment, ID::modRate, "Rate",
-               0.02, 5.0, 0.01, " Hz", valueDecimals);
-    setupKnob (modDepthSlider, modDepthLabel, modDepthAttachment, ID::modDepth, "Depth",
-               0.0, 100.0, 0.01, " %", valueDecimals);
-    setupKnob (eqHiCutSlider, eqHiCutLabel, eqHiCutAttachment, ID::eqHiCut, "HiCut",
-               1000.0, 20000.0, 1.0, " Hz", valueDecimals);
-    setupKnob (eqLoCutSlider, eqLoCutLabel, eqLoCutAttachment, ID::eqLoCut, "LoCut",
-               20.0, 1000.0, 1.0, " Hz", valueDecimals);
+        if (auto* parameter = valueTreeState.getParameter (p.id))
+            hostParameterMenu.add (box, *parameter);
+    };
 
-    setupHorizontalSlider (inputGainSlider, inputGainLabel, inputGainAttachment, ID::inputGain, "IN",
-                           -24.0, 24.0, 0.01, " dB", valueDecimals);
-    setupHorizontalSlider (mixSlider, mixLabel, mixAttachment, ID::mix, "MIX", 0.0, 100.0, 0.01, " %", valueDecimals);
-    setupHorizontalSlider (outputGainSlider, outputGainLabel, outputGainAttachment, ID::outputGain, "OUT",
-                           -24.0, 24.0, 0.01, " dB", valueDecimals);
+    // Each parameter with a control gets it here, in table order; the attachment is made last, once
+    // the control is set up, so that it starts at the parameter's value.
+    controls.reserve (P::count);
+    for (const auto& p : P::parameters)
+    {
+        if (p.control == P::Control::none)
+            continue;
 
-    presetBox.addItemList (juce::StringArray (roomPresetNames, (int) std::size (roomPresetNames)), 1);
-    presetBox.setJustificationType (juce::Justification::centred);
-    presetBox.setSelectedId (1, juce::dontSendNotification);
-    // The box and its menu draw their text in the labels' embedded typeface, not in a machine font.
-    if (labelTypeface != nullptr)
-        whiteComboLookAndFeel.setDefaultSansSerifTypeface (labelTypeface);
-    presetBox.setLookAndFeel (&whiteComboLookAndFeel);
-    addAndMakeVisible (presetBox);
-    presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ID::verbAlgo, presetBox);
-
-    if (auto* presetParameter = valueTreeState.getParameter (ID::verbAlgo))
-        hostParameterMenu.add (presetBox, *presetParameter);
+        auto& c = controls.emplace_back();
+        c.parameter = &p;
+        if (p.control == P::Control::comboBox)
+        {
+            auto box = std::make_unique<juce::ComboBox> (juce::String());
+            setUpPresetBox (p, *box);
+            c.boxAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, p.id, *box);
+            c.control = std::move (box);
+        }
+        else
+        {
+            auto slider = std::make_unique<ParameterSlider>();
+            c.label = std::make_unique<juce::Label>();
+            setUpSlider (p, *slider, *c.label);
+            c.sliderAttachment = std::make_unique<SliderAttachment> (valueTreeState, p.id, *slider);
+            c.control = std::move (slider);
+        }
+    }
 
     addAndMakeVisible (pageNav);
     pageNav.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -407,38 +337,11 @@ void AuralithAudioProcessorEditor::updatePageVisibility()
 {
     const bool front = currentPage == 0;
 
-    for (auto* control : frontPageControls())
-        control->setVisible (front);
-
-    for (auto* control : advancedPageControls())
-        control->setVisible (! front);
-}
-
-std::array<juce::Component*, 21> AuralithAudioProcessorEditor::frontPageControls()
-{
-    return { &focusStrengthSlider, &focusRecoverySlider, &preDelaySlider, &decaySlider, &diffusionSlider,
-             &colorAirSlider, &colorWarmthSlider,
-             &focusStrengthLabel, &focusRecoveryLabel, &preDelayLabel, &decayLabel, &diffusionLabel,
-             &colorAirLabel, &colorWarmthLabel,
-             &inputGainSlider, &mixSlider, &outputGainSlider,
-             &inputGainLabel, &mixLabel, &outputGainLabel,
-             &presetBox };
-}
-
-std::array<juce::Component*, 20> AuralithAudioProcessorEditor::advancedPageControls()
-{
-    return { &roomSizeSlider, &widthSlider, &dampingHiFreqSlider, &dampingHiMultSlider, &dampingLoFreqSlider,
-             &dampingLoMultSlider, &modRateSlider, &modDepthSlider, &eqHiCutSlider, &eqLoCutSlider,
-             &roomSizeLabel, &widthLabel, &dampingHiFreqLabel, &dampingHiMultLabel, &dampingLoFreqLabel,
-             &dampingLoMultLabel, &modRateLabel, &modDepthLabel, &eqHiCutLabel, &eqLoCutLabel };
-}
-
-std::array<juce::Component*, 21> AuralithAudioProcessorEditor::styledControls()
-{
-    return { &focusStrengthSlider, &focusRecoverySlider, &preDelaySlider, &decaySlider, &diffusionSlider,
-             &colorAirSlider, &colorWarmthSlider,
-             &roomSizeSlider, &widthSlider, &dampingHiFreqSlider, &dampingHiMultSlider, &dampingLoFreqSlider,
-             &dampingLoMultSlider, &modRateSlider, &modDepthSlider, &eqHiCutSlider, &eqLoCutSlider,
-             &inputGainSlider, &mixSlider, &outputGainSlider,
-             &presetBox };
+    for (auto& c : controls)
+    {
+        const bool shown = (c.parameter->page == P::Page::front) == front;
+        c.control->setVisible (shown);
+        if (c.label != nullptr)
+            c.label->setVisible (shown);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 #include "gui/DotKnobLookAndFeel.h"
 #include "gui/HostParameterMenu.h"
@@ -52,37 +53,21 @@ private:
     void setPage (int page);
     void updatePageVisibility();
 
-    /** The controls of the Front page, in the order they are shown. */
-    std::array<juce::Component*, 21> frontPageControls();
-    /** The controls of the Advanced page, in the order they are shown. */
-    std::array<juce::Component*, 20> advancedPageControls();
-    /** The sliders and the preset box, which all use one of the editor's look-and-feels. */
-    std::array<juce::Component*, 21> styledControls();
+    /** One parameter's control: a slider with its label, or the preset box (no label). */
+    struct ParameterControl
+    {
+        const auralith::params::Parameter* parameter;
+        std::unique_ptr<juce::Component> control;
+        std::unique_ptr<juce::Label> label;
+        std::unique_ptr<SliderAttachment> sliderAttachment;
+        std::unique_ptr<ComboBoxAttachment> boxAttachment;
+    };
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Image backgroundImage;
 
-    ParameterSlider focusStrengthSlider, focusRecoverySlider, preDelaySlider, decaySlider, diffusionSlider,
-        colorAirSlider, colorWarmthSlider;
-    std::unique_ptr<SliderAttachment> focusStrengthAttachment, focusRecoveryAttachment, preDelayAttachment,
-        decayAttachment, diffusionAttachment, colorAirAttachment, colorWarmthAttachment;
-    juce::Label focusStrengthLabel, focusRecoveryLabel, preDelayLabel, decayLabel, diffusionLabel,
-        colorAirLabel, colorWarmthLabel;
-
-    ParameterSlider inputGainSlider, mixSlider, outputGainSlider;
-    std::unique_ptr<SliderAttachment> inputGainAttachment, mixAttachment, outputGainAttachment;
-    juce::Label inputGainLabel, mixLabel, outputGainLabel;
-
-    juce::ComboBox presetBox { juce::String() };
-    std::unique_ptr<ComboBoxAttachment> presetAttachment;
-
-    ParameterSlider roomSizeSlider, widthSlider, dampingHiFreqSlider, dampingHiMultSlider, dampingLoFreqSlider,
-        dampingLoMultSlider, modRateSlider, modDepthSlider, eqHiCutSlider, eqLoCutSlider;
-    std::unique_ptr<SliderAttachment> roomSizeAttachment, widthAttachment, dampingHiFreqAttachment,
-        dampingHiMultAttachment, dampingLoFreqAttachment, dampingLoMultAttachment, modRateAttachment,
-        modDepthAttachment, eqHiCutAttachment, eqLoCutAttachment;
-    juce::Label roomSizeLabel, widthLabel, dampingHiFreqLabel, dampingHiMultLabel, dampingLoFreqLabel,
-        dampingLoMultLabel, modRateLabel, modDepthLabel, eqHiCutLabel, eqLoCutLabel;
+    /** The parameters' controls, in table order. */
+    std::vector<ParameterControl> controls;
 
     juce::Font labelFont;
 

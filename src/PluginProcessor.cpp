@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "PluginEditor.h"
 #include "RoomPresets.h"
 #include "SavedStateText.h"
@@ -11,74 +11,13 @@
 namespace
 {
 namespace ID = auralith::ParamIDs;
-
-/** A framed panel of the editor; its parameters form one group for the host (a VST3 unit, an LV2
-    port group), which also tells apart the panels' controls of the same name ("Freq", "Mult"). */
-struct Panel
-{
-    const char* id;
-    const char* name;
-};
-
-// clang-format off
-constexpr Panel focusPanel  { "focus",  "Focus" };
-constexpr Panel colorPanel  { "color",  "Color" };
-constexpr Panel spacePanel  { "space",  "Space" };
-// clang-format on
-constexpr Panel hiDampPanel { "hiDamp", "Hi Damp" };
-constexpr Panel loDampPanel { "loDamp", "Lo Damp" };
-constexpr Panel modPanel { "mod", "Mod" };
-constexpr Panel eqPanel { "eq", "EQ" };
-
-/** One continuous parameter of the layout, in host order, and the editor panel it sits in
-    (nullptr: not in a framed panel, so it stays at the top level). */
-struct FloatParameterSpec
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue;
-    const Panel* panel;
-};
-
-// Host order from index 1 ("focusStrength") to 25 ("outputGain"); "verbAlgo" comes before them and
-// "pageNum" after. Each panel's parameters are neighbours, so grouping them keeps this order.
-constexpr FloatParameterSpec floatParameters[] = {
-    // clang-format off
-    { ID::focusStrength, "Strength",    0.0f,    100.0f,   0.0f,     &focusPanel },
-    { ID::focusRecovery, "Recovery",    10.0f,   1200.0f,  150.0f,   &focusPanel },
-    { ID::preDelay,      "PreDelay",    0.0f,    250.0f,   0.0f,     nullptr },
-    { ID::decay,         "Decay",       0.1f,    6.0f,     1.5f,     nullptr },
-    { ID::diffusion,     "Diffuse",     0.0f,    100.0f,   60.0f,    nullptr },
-    { ID::colorAir,      "Air",         0.0f,    100.0f,   0.0f,     &colorPanel },
-    { ID::colorWarmth,   "Warmth",      0.0f,    100.0f,   0.0f,     &colorPanel },
-    { ID::roomSize,      "Space Size",  0.0f,    100.0f,   50.0f,    &spacePanel },
-    { ID::width,         "Space Width", 0.0f,    100.0f,   100.0f,   &spacePanel },
-    { ID::dampingHiFreq, "Freq",        1000.0f, 20000.0f, 6000.0f,  &hiDampPanel },
-    { ID::dampingHiMult, "Mult",        0.0f,    1.0f,     0.5f,     &hiDampPanel },
-    { ID::dampingLoFreq, "Freq",        20.0f,   1000.0f,  200.0f,   &loDampPanel },
-    { ID::dampingLoMult, "Mult",        0.0f,    1.0f,     0.3f,     &loDampPanel },
-    { ID::modRate,       "Rate",        0.02f,   5.0f,     0.2f,     &modPanel },
-    { ID::modDepth,      "Depth",       0.0f,    100.0f,   40.0f,    &modPanel },
-    { ID::eqHiCut,       "HiCut",       1000.0f, 20000.0f, 12000.0f, &eqPanel },
-    { ID::eqLoCut,       "LoCut",       20.0f,   1000.0f,  100.0f,   &eqPanel },
-    { ID::earlySend,     "ER Send",     0.0f,    1.0f,     0.7f,     nullptr },
-    { ID::earlyLvl,      "ER Lvl",      0.0f,    1.0f,     0.7f,     nullptr },
-    { ID::lateLvl,       "Late Lvl",    0.0f,    1.0f,     0.9f,     nullptr },
-    { ID::inHiCut,       "In Hi-Cut",   1000.0f, 20000.0f, 20000.0f, nullptr },
-    { ID::inLoCut,       "In Lo-Cut",   20.0f,   1000.0f,  20.0f,    nullptr },
-    { ID::inputGain,     "IN",          -24.0f,  24.0f,    0.0f,     nullptr },
-    { ID::mix,           "MIX",         0.0f,    100.0f,   100.0f,   nullptr },
-    { ID::outputGain,    "OUT",         -24.0f,  24.0f,    0.0f,     nullptr },
-    // clang-format on
-};
+namespace P = auralith::params;
 
 constexpr int parameterVersionHint = 1;
 // The name of the one program, which hosts list in their program menus (the room is a parameter).
 const char* const programName = "Default";
 // Magic number at the start of a saved-state block ("VC2!").
 constexpr juce::uint32 stateMagic = 0x21324356;
-constexpr int defaultPresetIndex = 1;
-constexpr int defaultPage = 0;
 // How often the message thread looks for room values to announce to the host.
 constexpr int announceIntervalMs = 20;
 
@@ -93,6 +32,32 @@ constexpr float modDepthScale = 0.008f;
 constexpr float unitsPerFraction = 100.0f;
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
+
+/** The host parameter of a table row: a choice parameter over its choices or a continuous one. */
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const P::Parameter& p)
+{
+    if (p.choices.count == 0)
+        return std::make_unique<juce::AudioParameterFloat> (
+            makeID (p.id), p.name, juce::NormalisableRange<float> ((float) p.minimum, (float) p.maximum, 0.0f, 1.0f),
+            (float) p.defaultValue);
+
+    juce::StringArray names;
+    for (std::size_t i = 0; i < p.choices.count; ++i)
+        names.add (juce::String (p.choices.names[i].data(), p.choices.names[i].size()));
+    // A room choice writes the room's values into other parameters (see loadPreset).
+    const bool writesOthers = std::string_view (p.id) == ID::verbAlgo;
+    return std::make_unique<juce::AudioParameterChoice> (makeID (p.id), p.name, names, (int) p.defaultValue,
+                                                         juce::AudioParameterChoiceAttributes().withMeta (writesOthers));
+}
+
+/** The raw values of every parameter of `state`, in table order. */
+std::array<std::atomic<float>*, P::count> rawValuesOf (juce::AudioProcessorValueTreeState& state)
+{
+    std::array<std::atomic<float>*, P::count> raw {};
+    for (std::size_t i = 0; i < P::count; ++i)
+        raw[i] = state.getRawParameterValue (P::parameters[i].id);
+    return raw;
+}
 
 /** Decibels to linear gain; -100 dB and below is silence. */
 float dbToGain (float dB) noexcept
@@ -158,27 +123,7 @@ AuralithAudioProcessor::AuralithAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMS", createParameterLayout()),
-      blockParameters { valueTreeState.getRawParameterValue (ID::inputGain),
-                        valueTreeState.getRawParameterValue (ID::preDelay),
-                        valueTreeState.getRawParameterValue (ID::decay),
-                        valueTreeState.getRawParameterValue (ID::roomSize),
-                        valueTreeState.getRawParameterValue (ID::width),
-                        valueTreeState.getRawParameterValue (ID::diffusion),
-                        valueTreeState.getRawParameterValue (ID::modRate),
-                        valueTreeState.getRawParameterValue (ID::modDepth),
-                        valueTreeState.getRawParameterValue (ID::dampingHiFreq),
-                        valueTreeState.getRawParameterValue (ID::dampingLoFreq),
-                        valueTreeState.getRawParameterValue (ID::dampingHiMult),
-                        valueTreeState.getRawParameterValue (ID::dampingLoMult),
-                        valueTreeState.getRawParameterValue (ID::earlySend),
-                        valueTreeState.getRawParameterValue (ID::earlyLvl),
-                        valueTreeState.getRawParameterValue (ID::lateLvl),
-                        valueTreeState.getRawParameterValue (ID::focusStrength),
-                        valueTreeState.getRawParameterValue (ID::focusRecovery),
-                        valueTreeState.getRawParameterValue (ID::colorAir),
-                        valueTreeState.getRawParameterValue (ID::colorWarmth),
-                        valueTreeState.getRawParameterValue (ID::mix),
-                        valueTreeState.getRawParameterValue (ID::outputGain) }
+      rawValues (rawValuesOf (valueTreeState))
 {
     for (auto* id : { ID::verbAlgo, ID::pageNum, ID::inHiCut, ID::inLoCut, ID::eqHiCut, ID::eqLoCut })
         valueTreeState.addParameterListener (id, this);
@@ -191,27 +136,13 @@ AuralithAudioProcessor::~AuralithAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::createParameterLayout()
 {
-    // The preset names in table order, shared by every instance for the life of the loaded plug-in.
-    static const juce::StringArray roomPresetNames = [] {
-        juce::StringArray names;
-        for (const auto& preset : auralith::RoomPresets)
-            names.add (juce::String (preset.name.data(), preset.name.size()));
-        return names;
-    }();
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        makeID (ID::verbAlgo), "Algorithm", roomPresetNames, defaultPresetIndex,
-        juce::AudioParameterChoiceAttributes().withMeta (true)));
 
     // A panel's group is added when its last parameter has been made, in the place of its parameters.
     std::unique_ptr<juce::AudioProcessorParameterGroup> group;
-    for (const auto& p : floatParameters)
+    for (const auto& p : P::parameters)
     {
-        auto parameter = std::make_unique<juce::AudioParameterFloat> (
-            makeID (p.id), p.name, juce::NormalisableRange<float> (p.minimum, p.maximum, 0.0f, 1.0f),
-            p.defaultValue);
+        auto parameter = makeParameter (p);
 
         if (p.panel == nullptr)
         {
@@ -223,12 +154,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout AuralithAudioProcessor::crea
         group->addChild (std::move (parameter));
 
         const auto next = std::next (&p);
-        if (next == std::end (floatParameters) || next->panel != p.panel)
+        if (next == std::end (P::parameters) || next->panel != p.panel)
             layout.add (std::move (group));
     }
-
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        makeID (ID::pageNum), "Page", juce::StringArray { "Front", "Advanced" }, defaultPage));
 
     return layout;
 }
@@ -279,25 +207,24 @@ void AuralithAudioProcessor::releaseResources() {}
 
 void AuralithAudioProcessor::readRoomSettings (RoomSettings& settings) const noexcept
 {
-    const auto& p = blockParameters;
-    settings.preDelay = valueOf (p.preDelay);
-    settings.decay = valueOf (p.decay);
-    settings.roomSize = valueOf (p.roomSize) * percent;
-    settings.width = valueOf (p.width) * percent;
-    settings.diffusion = valueOf (p.diffusion) * diffusionScale;
-    settings.modRate = valueOf (p.modRate);
+    settings.preDelay = blockValue<ID::preDelay>();
+    settings.decay = blockValue<ID::decay>();
+    settings.roomSize = blockValue<ID::roomSize>() * percent;
+    settings.width = blockValue<ID::width>() * percent;
+    settings.diffusion = blockValue<ID::diffusion>() * diffusionScale;
+    settings.modRate = blockValue<ID::modRate>();
 
     // The depth is bounded by (1 - diffusion) / rate.
     const auto depthLimit = (1.0f - settings.diffusion) / settings.modRate;
-    settings.modDepth = juce::jmax (0.0f, juce::jmin (valueOf (p.modDepth) * modDepthScale, depthLimit));
+    settings.modDepth = juce::jmax (0.0f, juce::jmin (blockValue<ID::modDepth>() * modDepthScale, depthLimit));
 
-    settings.dampingHiFreq = valueOf (p.dampingHiFreq);
-    settings.dampingLoFreq = valueOf (p.dampingLoFreq);
-    settings.dampingHiMult = valueOf (p.dampingHiMult);
-    settings.dampingLoMult = valueOf (p.dampingLoMult);
-    settings.earlySend = valueOf (p.earlySend);
-    settings.earlyLvl = valueOf (p.earlyLvl);
-    settings.lateLvl = valueOf (p.lateLvl);
+    settings.dampingHiFreq = blockValue<ID::dampingHiFreq>();
+    settings.dampingLoFreq = blockValue<ID::dampingLoFreq>();
+    settings.dampingHiMult = blockValue<ID::dampingHiMult>();
+    settings.dampingLoMult = blockValue<ID::dampingLoMult>();
+    settings.earlySend = blockValue<ID::earlySend>();
+    settings.earlyLvl = blockValue<ID::earlyLvl>();
+    settings.lateLvl = blockValue<ID::lateLvl>();
 }
 
 void AuralithAudioProcessor::applyPendingRequests() noexcept
@@ -327,7 +254,7 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     // A silent-flagged block stays untouched (applyGain leaves it so too).
-    inputGainRamp.startBlock (dbToGain (valueOf (blockParameters.inputGain)), numSamples);
+    inputGainRamp.startBlock (dbToGain (blockValue<ID::inputGain>()), numSamples);
     if (inputGainRamp.isSteady())
         buffer.applyGain (inputGainRamp.getTarget());
     else if (! buffer.hasBeenCleared())
@@ -357,16 +284,16 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // The output cuts take the wet trim on the way in.
     runCutPair (eqLoCutFilter, eqHiCutFilter, wetOutput, wetOutput, wetTrim);
 
-    focusDucker.process (wetOutput, buffer, valueOf (blockParameters.focusStrength), valueOf (blockParameters.focusRecovery));
+    focusDucker.process (wetOutput, buffer, blockValue<ID::focusStrength>(), blockValue<ID::focusRecovery>());
 
-    airEQ.setAmount (valueOf (blockParameters.colorAir));
-    warmth.setAmount (valueOf (blockParameters.colorWarmth));
+    airEQ.setAmount (blockValue<ID::colorAir>());
+    warmth.setAmount (blockValue<ID::colorWarmth>());
     airEQ.processBlock (wetOutput);
     if (warmth.isEnabled())
         warmth.processBlock (wetOutput);
 
-    wetShareRamp.startBlock (valueOf (blockParameters.mix) * percent, numSamples);
-    outputGainRamp.startBlock (dbToGain (valueOf (blockParameters.outputGain)), numSamples);
+    wetShareRamp.startBlock (blockValue<ID::mix>() * percent, numSamples);
+    outputGainRamp.startBlock (dbToGain (blockValue<ID::outputGain>()), numSamples);
 
     // dry × (1 − wet share) + wet × wet share, times the output gain; the shares and the gain are
     // given per sample, so steady values and ramps share the arithmetic.
@@ -431,13 +358,8 @@ constexpr const char* stateValueAttribute = "value";
 /** The default of parameter `id` in its own units, or nothing when no parameter has that ID. */
 std::optional<float> defaultValueOf (const juce::String& id)
 {
-    if (id == ID::verbAlgo)
-        return (float) defaultPresetIndex;
-    if (id == ID::pageNum)
-        return (float) defaultPage;
-    for (const auto& p : floatParameters)
-        if (id == p.id)
-            return p.defaultValue;
+    if (const auto* p = P::find (id.toRawUTF8()))
+        return (float) p->defaultValue;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterTable.h"
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
 #include "dsp/AuralithDSP.h"
@@ -10,6 +11,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <atomic>
 
 /** The plug-in's audio processor: buses, parameters, presets, saved state and the signal chain. */
@@ -70,8 +72,6 @@ private:
     void applyPendingRequests() noexcept;
     /** The current value of a parameter in its own units. */
     float parameterValue (const char* id) const noexcept;
-    /** The current value of a parameter from its raw-value pointer. */
-    static float valueOf (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed); }
     /** Sets a parameter from a value in its own units, notifying the host. */
     void setParameterValue (const char* id, float value);
 
@@ -83,34 +83,16 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
-    /** The raw values of the parameters read in every block, found by ID once at construction: a
+    /** The raw values of the parameters in table order, found by ID once at construction: a
         parameter's raw value lives as long as the parameter-state object, and a lookup by ID in
         every block costs a map search per parameter. */
-    struct BlockParameters
+    const std::array<std::atomic<float>*, auralith::params::count> rawValues;
+    /** The current value of the parameter with this ID (a constant of ParamIDs), from its raw value. */
+    template <const char* const& id>
+    float blockValue() const noexcept
     {
-        std::atomic<float>* inputGain;
-        std::atomic<float>* preDelay;
-        std::atomic<float>* decay;
-        std::atomic<float>* roomSize;
-        std::atomic<float>* width;
-        std::atomic<float>* diffusion;
-        std::atomic<float>* modRate;
-        std::atomic<float>* modDepth;
-        std::atomic<float>* dampingHiFreq;
-        std::atomic<float>* dampingLoFreq;
-        std::atomic<float>* dampingHiMult;
-        std::atomic<float>* dampingLoMult;
-        std::atomic<float>* earlySend;
-        std::atomic<float>* earlyLvl;
-        std::atomic<float>* lateLvl;
-        std::atomic<float>* focusStrength;
-        std::atomic<float>* focusRecovery;
-        std::atomic<float>* colorAir;
-        std::atomic<float>* colorWarmth;
-        std::atomic<float>* mix;
-        std::atomic<float>* outputGain;
-    };
-    const BlockParameters blockParameters;
+        return rawValues[auralith::params::indexOf<id>()]->load (std::memory_order_relaxed);
+    }
 
     FocusDucker focusDucker;
     AirEQ<float> airEQ;

@@ -1,8 +1,10 @@
 #pragma once
 
 // Where everything sits, in design coordinates: pixels of the 1600 × 800 background artwork, which
-// the editor shows at half size. The editor places its controls from these rectangles and the
-// artwork tool draws the panels, headings and page-switch texts around them.
+// the editor shows at half size. The parameter table (ParameterTable.h) gives each control its
+// rectangles, from which the editor places it; the artwork tool draws the panels, headings, knob
+// seats and page-switch texts around them (its knob and label lists below must match the table's,
+// which the table checks when it is compiled).
 namespace auralith::gui::layout
 {
 /** A rectangle in design coordinates. */

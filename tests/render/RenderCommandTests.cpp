@@ -1,5 +1,6 @@
 // auralith-render end to end: generated files in, rendered files out, through the real program.
 #include "ParameterIDs.h"
+#include "PluginProcessor.h"
 #include "RenderTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,33 @@ TEST_F (RenderCommand, ListParamsShowsANewInstancesValueBesideTheDeclaredDefault
         ASSERT_GE (line.size(), 2) << id;
         EXPECT_EQ (line[line.size() - 2], declared) << id;
         EXPECT_EQ (line[line.size() - 1], instance) << id;
+    }
+}
+
+TEST_F (RenderCommand, ListParamsHasARowForEveryHostParameterInHostOrder)
+{
+    const auto run = runTool ({ "--list-params" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+    ASSERT_GT (lines.size(), 1) << run.output;
+    lines.remove (0); // the heading
+
+    // The listing comes from the parameter table, the host sees the processor's parameters: every
+    // one of these must have its row, in the same place, with a unit and a value for a new instance.
+    AuralithAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (lines.size(), parameters.size()) << run.output;
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameters[i]).getParameterID();
+        juce::StringArray columns;
+        columns.addTokens (lines[i], " ", "");
+        columns.removeEmptyStrings();
+        EXPECT_EQ (columns[0], id) << lines[i];
+        // ID, name, range ("min .. max"), unit, default and value: eight words at least.
+        EXPECT_GE (columns.size(), 8) << lines[i];
+        constexpr int unitColumn = 14 + 12 + 16, unitWidth = 7;
+        EXPECT_TRUE (lines[i].substring (unitColumn, unitColumn + unitWidth).trim().isNotEmpty()) << lines[i];
     }
 }
 

@@ -1,17 +1,13 @@
 #include "ParameterTables.h"
 
-#include "ParameterIDs.h"
+#include "ParameterTable.h"
 #include "RoomPresets.h"
 #include "RoomSetup.h"
-
-#include <map>
 
 namespace auralith::render
 {
 namespace
 {
-namespace ID = auralith::ParamIDs;
-
 /** `text` padded with spaces to `width` characters. */
 juce::String column (const juce::String& text, int width)
 {
@@ -25,24 +21,6 @@ juce::String number (double value, int decimals = 3)
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text;
-}
-
-/** The unit a parameter's values are given in, for the table (the parameters carry none). */
-juce::String unitOf (const juce::String& id)
-{
-    static const std::map<juce::String, juce::String> units {
-        // clang-format off
-        { ID::verbAlgo, "preset" },  { ID::focusStrength, "%" }, { ID::focusRecovery, "ms" }, { ID::preDelay, "ms" },
-        { ID::decay, "s" },          { ID::diffusion, "%" },     { ID::colorAir, "%" },       { ID::colorWarmth, "%" },
-        { ID::roomSize, "%" },       { ID::width, "%" },         { ID::dampingHiFreq, "Hz" }, { ID::dampingHiMult, "factor" },
-        { ID::dampingLoFreq, "Hz" }, { ID::dampingLoMult, "factor" }, { ID::modRate, "Hz" }, { ID::modDepth, "%" },
-        { ID::eqHiCut, "Hz" },       { ID::eqLoCut, "Hz" },      { ID::earlySend, "gain" },   { ID::earlyLvl, "gain" },
-        { ID::lateLvl, "gain" },     { ID::inHiCut, "Hz" },      { ID::inLoCut, "Hz" },       { ID::inputGain, "dB" },
-        { ID::mix, "% wet" },        { ID::outputGain, "dB" },   { ID::pageNum, "page" },
-        // clang-format on
-    };
-    const auto found = units.find (id);
-    return found != units.end() ? found->second : juce::String();
 }
 } // namespace
 
@@ -70,25 +48,22 @@ juce::String parameterTable (juce::AudioProcessor& processor)
     table << column ("ID", 13) << column ("name", 11) << column ("range", 15) << column ("unit", 7)
           << column ("default", 24) << "new instance\n";
 
-    for (auto* p : processor.getParameters())
+    for (const auto& p : params::parameters)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        const auto valueText = [parameter] (float value) {
+        const auto valueText = [&p] (double value) {
             auto text = number (value);
-            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-                text << " (" << choice->choices[(int) value] << ")";
+            if (p.choices.count > 0)
+            {
+                const auto name = p.choices.names[(std::size_t) value];
+                text << " (" << juce::String (name.data(), name.size()) << ")";
+            }
             return text;
         };
 
-        table << column (parameter->getParameterID(), 13) << column (parameter->getName (64), 11)
-              << column (number (range.start) + " .. " + number (range.end), 15)
-              << column (unitOf (parameter->getParameterID()), 7)
-              << column (valueText (parameter->convertFrom0to1 (parameter->getDefaultValue())), 24)
-              << valueText (parameterValue (*parameter)) << "\n";
+        auto* parameter = findParameter (processor, p.id);
+        table << column (p.id, 13) << column (p.name, 11) << column (number (p.minimum) + " .. " + number (p.maximum), 15)
+              << column (p.unit, 7) << column (valueText (p.defaultValue), 24)
+              << (parameter != nullptr ? valueText (parameterValue (*parameter)) : juce::String()) << "\n";
     }
     return table;
 }
