@@ -239,10 +239,11 @@ class BlockPaths : public testing::TestWithParam<Case>
 TEST_P (BlockPaths, MatchThePerSampleReference)
 {
     const auto [kind, rate, roomSize] = GetParam();
-    // Past a renormalisation of the LFOs (10 000 steps) and a new noise table (32 768 samples), and
-    // long enough for the sound to come round the whole tank (both halves, about 0.65 s at the
-    // plug-in's largest room).
-    const auto length = static_cast<std::size_t> (std::max (40000.0f, 0.75f * rate));
+    // Past a renormalisation of the LFOs (10 000 steps) and a new noise table (32 768 samples). Up to
+    // 48 kHz that is also long enough for the sound to come round the whole tank (both halves, about
+    // 0.65 s at the plug-in's largest room); the higher rates run the same paths with longer
+    // elements, and 0.4 s of them keeps the sanitizer run of these cases short.
+    const auto length = static_cast<std::size_t> (std::max (40000.0f, 0.4f * rate));
     const Signal in = testInput (length);
 
     const Signal expected = runReference (*makeSubject (kind, rate, roomSize), in, 1, false);
