@@ -8,12 +8,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export AURALITH_WARNINGS_AS_ERRORS=ON
 "$root/scripts/build.sh"
 
-# The sanitizer builds of the tests and the bounded fuzz runs print their own summary; the command's
-# result covers them and the main tests.
+# The sanitizer builds of the tests, the bounded fuzz runs and the variant builds of the engine's
+# paths (plain lanes, baseline hot loops) print their own summary; the command's result covers them
+# and the main tests.
 sanitizers=0
 "$root/scripts/sanitizers.sh" || sanitizers=$?
+variants=0
+"$root/scripts/variants.sh" || variants=$?
 
 cd "$root/build"
 tests=0
 ctest --output-on-failure --timeout 1500 -j "$(nproc)" || tests=$?
-[ "$tests" -eq 0 ] && [ "$sanitizers" -eq 0 ]
+[ "$tests" -eq 0 ] && [ "$sanitizers" -eq 0 ] && [ "$variants" -eq 0 ]

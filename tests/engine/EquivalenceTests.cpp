@@ -1,0 +1,283 @@
+// The engines' block paths (paired tank fronts, four-lane input chains, the early reflections'
+// pipelined filters, the target clones) against their per-sample descriptions in ReferenceEngines.h,
+// at every rate, room size and block size. Every lane rounds like the scalar code and every sum
+// keeps the per-sample order, so the outputs must agree bit for bit.
+#include "ReferenceEngines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using reference::Frame;
+
+struct Signal
+{
+    explicit Signal (std::size_t n) : left (n, 0.0f),
+                                      right (n, 0.0f) {}
+    std::vector<float> left, right;
+    std::size_t size() const { return left.size(); }
+};
+
+/** The input: noise bursts of changing level (the right side different from the left), impulses, a
+    few non-finite and subnormal samples (the engines take them as silence), and from 60 % on
+    silence, for the tail. */
+Signal testInput (std::size_t n)
+{
+    Signal s (n);
+    std::uint32_t x = 12345u;
+    const auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return static_cast<float> (x >> 8) / 8388608.0f - 1.0f;
+    };
+    const std::size_t burst = n / 10;
+    for (std::size_t i = 0; i < n * 6 / 10; ++i)
+    {
+        const float level = (i / burst) % 2 == 0 ? 0.8f : 0.05f;
+        s.left[i] = level * next();
+        s.right[i] = (i / (burst / 2)) % 3 == 1 ? 0.0f : level * next();
+    }
+    for (std::size_t i = 0; i < n * 6 / 10; i += burst / 3)
+        s.left[i] = 1.0f;
+    const std::size_t odd = n / 7;
+    s.left[odd] = std::numeric_limits<float>::quiet_NaN();
+    s.right[odd + 1] = std::numeric_limits<float>::infinity();
+    s.left[odd + 2] = -std::numeric_limits<float>::infinity();
+    s.right[odd + 3] = std::numeric_limits<float>::denorm_min();
+    return s;
+}
+
+/** An engine under test, the reference built from it, and how the plug-in moves its settings
+    between blocks (the reference follows). */
+struct Subject
+{
+    virtual ~Subject() = default;
+    virtual fv3::revbase_f& engine() = 0;
+    virtual Frame reference (Frame in) = 0;
+    /** Moves the settings for block number `block`, as the plug-in does between blocks. */
+    virtual void moveSettings (std::size_t block) = 0;
+};
+
+template <class Engine, class Reference>
+struct SubjectOf : Subject
+{
+    SubjectOf (const std::function<void (Engine&)>& configure, std::function<void (Engine&, std::size_t)> mover)
+        : move (std::move (mover))
+    {
+        configure (e);
+        e.mute();
+        r = std::make_unique<Reference> (e);
+    }
+    fv3::revbase_f& engine() override { return e; }
+    Frame reference (Frame in) override { return r->process (in); }
+    void moveSettings (std::size_t block) override
+    {
+        move (e, block);
+        r->follow (e);
+    }
+
+    Engine e;
+    std::unique_ptr<Reference> r;
+    std::function<void (Engine&, std::size_t)> move;
+};
+
+enum class Kind
+{
+    early, // earlyref_f with a pre-delay
+    late, // progenitor2_f as the plug-in runs it, at full modulation
+    core, // progenitor2_f with reverb type 30 (progenitor_f's own processing) and a dry delay
+};
+
+/** A value that changes from block to block, between lo and hi. */
+float wander (std::size_t block, float lo, float hi)
+{
+    return lo + (hi - lo) * static_cast<float> ((block * 7919u) % 101u) / 100.0f;
+}
+
+std::unique_ptr<Subject> makeSubject (Kind kind, float rate, float roomSize)
+{
+    using reference::EarlyEngine;
+    using reference::LateEngine;
+    if (kind == Kind::early)
+        return std::make_unique<SubjectOf<EarlyEngine, reference::EarlyReference>> (
+            [=] (EarlyEngine& e) {
+                e.setSampleRate (rate);
+                e.setRSFactor (roomSize);
+                e.setPreDelay (7.0f);
+            },
+            [] (EarlyEngine& e, std::size_t block) {
+                e.setwidth (wander (block, 0.0f, 1.0f));
+                e.setdryr (wander (block + 1, 0.2f, 1.0f));
+            });
+
+    const bool core = kind == Kind::core;
+    return std::make_unique<SubjectOf<LateEngine, reference::LateReference>> (
+        [=] (LateEngine& e) {
+            e.setReverbType (core ? 30 : 0);
+            e.setSampleRate (rate);
+            e.setRSFactor (roomSize);
+            // The plug-in's settings at their liveliest: fastest and deepest modulation, most diffusion,
+            // the engine's own noise jitters.
+            e.setidiffusion1 (0.9f);
+            e.setcrossdiffusion (0.9f);
+            e.setdecaytime (4.0f);
+            e.setbassallpass (200.0f, 0.7f);
+            e.setlfofreq (5.0f);
+            e.setlfodepth (1.0f);
+            e.setcrossmix (0.3f);
+            if (core)
+                e.setInitialDelay (-37);
+        },
+        [] (LateEngine& e, std::size_t block) {
+            // What the plug-in moves once per chunk, and a decay change now and then.
+            e.setlfofreq (wander (block, 0.05f, 5.0f));
+            e.setcrossmix (wander (block + 3, 0.0f, 1.0f));
+            if (block % 5 == 0)
+                e.setdecaytime (wander (block, 0.1f, 10.0f));
+        });
+}
+
+/** Block sizes of the processreplace calls: `fixed`, or sizes that change every block (fixed = 0). */
+std::size_t blockSize (std::size_t fixed, std::size_t block)
+{
+    static constexpr std::size_t varied[] = { 1, 4096, 2, 31, 3, 255, 64, 257, 17, 1023, 256, 5 };
+    return fixed != 0 ? fixed : varied[(block * 5u) % std::size (varied)];
+}
+
+/** Runs the engine over the input in blocks, moving the settings before each block when asked. */
+Signal runEngine (Subject& s, Signal in, std::size_t fixed, bool moving)
+{
+    Signal out (in.size());
+    for (std::size_t p = 0, block = 0; p < in.size(); ++block)
+    {
+        const std::size_t n = std::min (blockSize (fixed, block), in.size() - p);
+        if (moving)
+            s.moveSettings (block);
+        s.engine().processreplace (in.left.data() + p, in.right.data() + p, out.left.data() + p, out.right.data() + p,
+                                   static_cast<std::int64_t> (n));
+        p += n;
+    }
+    return out;
+}
+
+/** The same through the reference, sample by sample; the settings move at the same samples. */
+Signal runReference (Subject& s, const Signal& in, std::size_t fixed, bool moving)
+{
+    Signal out (in.size());
+    for (std::size_t p = 0, block = 0; p < in.size(); ++block)
+    {
+        const std::size_t n = std::min (blockSize (fixed, block), in.size() - p);
+        if (moving)
+            s.moveSettings (block);
+        for (std::size_t i = p; i < p + n; ++i)
+        {
+            const Frame y = s.reference ({ in.left[i], in.right[i] });
+            out.left[i] = y.left;
+            out.right[i] = y.right;
+        }
+        p += n;
+    }
+    return out;
+}
+
+/** Empty when both signals hold the same bits; else where and by how much they first differ. */
+std::string difference (const Signal& expected, const Signal& actual)
+{
+    std::size_t count = 0, first = expected.size();
+    int side = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const float a = (c == 0 ? expected.left : expected.right)[i], b = (c == 0 ? actual.left : actual.right)[i];
+            if (std::memcmp (&a, &b, sizeof a) != 0)
+            {
+                if (count++ == 0)
+                {
+                    first = i;
+                    side = c;
+                }
+            }
+        }
+    if (count == 0)
+        return {};
+    std::ostringstream text;
+    text.precision (9);
+    const float a = (side == 0 ? expected.left : expected.right)[first];
+    const float b = (side == 0 ? actual.left : actual.right)[first];
+    text << count << " differing samples, the first at " << first << (side == 0 ? " left" : " right") << ": reference "
+         << a << ", engine " << b;
+    return text.str();
+}
+
+void PrintTo (Kind kind, std::ostream* out)
+{
+    *out << (kind == Kind::early ? "early" : kind == Kind::late ? "late"
+                                                                : "core");
+}
+
+using Case = std::tuple<Kind, float, float>; // kind, rate, room-size factor
+
+class BlockPaths : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P (BlockPaths, MatchThePerSampleReference)
+{
+    const auto [kind, rate, roomSize] = GetParam();
+    // Past a renormalisation of the LFOs (10 000 steps) and a new noise table (32 768 samples). Up to
+    // 48 kHz that is also long enough for the sound to come round the whole tank (both halves, about
+    // 0.65 s at the plug-in's largest room); the higher rates run the same paths with longer
+    // elements, and 0.4 s of them keeps the sanitizer run of these cases short.
+    const auto length = static_cast<std::size_t> (std::max (40000.0f, 0.4f * rate));
+    const Signal in = testInput (length);
+
+    const Signal expected = runReference (*makeSubject (kind, rate, roomSize), in, 1, false);
+    for (std::size_t fixed : { 1, 2, 3, 31, 64, 256, 4096, 0 })
+    {
+        const std::string d = difference (expected, runEngine (*makeSubject (kind, rate, roomSize), in, fixed, false));
+        EXPECT_TRUE (d.empty()) << "blocks of " << (fixed != 0 ? std::to_string (fixed) : "varied sizes") << ": " << d;
+    }
+
+    // Settings that move between blocks of varied sizes, as the plug-in moves them.
+    const Signal moved = runReference (*makeSubject (kind, rate, roomSize), in, 0, true);
+    const std::string d = difference (moved, runEngine (*makeSubject (kind, rate, roomSize), in, 0, true));
+    EXPECT_TRUE (d.empty()) << "settings moving between blocks: " << d;
+}
+
+// The rates the plug-in meets; room-size factors at the plug-in's extremes (early 0.12 … 1, late
+// 0.25 … 0.95) and beyond them where the late engine leaves its paired and four-lane paths (below
+// about 0.16 the tank's modulated allpasses, below about 0.14 the input allpasses read across
+// their wrap), and large rooms.
+const auto rates = testing::Values (22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f);
+
+std::string caseName (const testing::TestParamInfo<Case>& info)
+{
+    std::string size = std::to_string (std::get<2> (info.param));
+    size = size.substr (0, size.find_last_not_of ('0') + 1);
+    if (size.back() == '.')
+        size.pop_back();
+    for (char& c : size)
+        c = c == '.' ? '_' : c;
+    return "rate" + std::to_string (static_cast<int> (std::get<1> (info.param))) + "_size" + size;
+}
+
+INSTANTIATE_TEST_SUITE_P (Early, BlockPaths, testing::Combine (testing::Values (Kind::early), rates, testing::Values (0.02f, 0.12f, 1.0f, 3.0f)), caseName);
+INSTANTIATE_TEST_SUITE_P (Late, BlockPaths, testing::Combine (testing::Values (Kind::late), rates, testing::Values (0.02f, 0.15f, 0.25f, 0.95f, 3.0f)), caseName);
+INSTANTIATE_TEST_SUITE_P (Core, BlockPaths, testing::Combine (testing::Values (Kind::core), rates, testing::Values (0.02f, 0.15f, 0.25f, 0.95f, 3.0f)), caseName);
+
+} // namespace
