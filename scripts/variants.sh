@@ -20,8 +20,9 @@ jobs=$(nproc)
 configure() {
     local build=$1
     shift
-    if [ ! -f "$build/build.ninja" ]; then
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    if [ ! -f "$build/build.ninja" ] || [ -n "${AURALITH_WARNINGS_AS_ERRORS:-}" ]; then
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" \
+            ${AURALITH_WARNINGS_AS_ERRORS:+-DAURALITH_WARNINGS_AS_ERRORS="$AURALITH_WARNINGS_AS_ERRORS"}
     fi
 }
 
