@@ -1,5 +1,5 @@
 #include "dsp/AuralithDSP.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <array>
@@ -184,7 +184,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
             const auto* source = wetInput.getReadPointer (juce::jmin (side, numInputs - 1), p);
             int i = 0;
             for (; i + 4 <= n; i += 4)
-                fv3::float4::load (source + i).finiteOrZero().store (chunk.data() + i);
+                simd::float4::load (source + i).finiteOrZero().store (chunk.data() + i);
             for (; i < n; ++i)
                 chunk[(size_t) i] = finiteOrZero (source[i]);
         }
@@ -196,7 +196,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
 
 void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
-    using fv3::float4;
+    using simd::float4;
     auto quiet = [n] (const float* samples, float floor) noexcept {
         auto largest = float4();
         int i = 0;
@@ -232,9 +232,9 @@ void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int
     }
 }
 
-FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
+SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
-    using fv3::float4;
+    using simd::float4;
     auto& inL = inputChunk[left];
     auto& inR = inputChunk[right];
     auto& earlyL = earlyBuffer[left];
@@ -281,15 +281,15 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     const auto sendLevelBefore = earlySendSmoother;
     auto sendFilter = lateInputFilter;
     makeSend (earlySendSmoother);
-    fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                    [&sendFilter] (float4 x) { return sendFilter.step (x); });
+    simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                     [&sendFilter] (float4 x) { return sendFilter.step (x); });
     if ((sendFilter.s[0].finiteLanes() & stereoLanes) != stereoLanes)
     {
         auto sendLevel = sendLevelBefore;
         sendFilter = lateInputFilter;
         makeSend (sendLevel);
-        fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                        [&sendFilter] (float4 x) { return sendFilter.guardedStep (x, stereoLanes); });
+        simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                         [&sendFilter] (float4 x) { return sendFilter.guardedStep (x, stereoLanes); });
     }
     lateInputFilter = sendFilter;
 
@@ -357,7 +357,7 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     }
 
     // The result replaces the late output.
-    fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
+    simd::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
     lateBands = bandFilter;
 
     auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept {

@@ -2,7 +2,7 @@
 
 #include "dsp/FilterHelpers.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +52,8 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
     gain = 1.0f;
 }
 
-FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
-                                        float strengthPercent, float recoveryMs) noexcept
+SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+                                         float strengthPercent, float recoveryMs) noexcept
 {
     thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
     thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
@@ -99,7 +99,7 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
     // of every sample, then the gains, then the ducking of the wet samples.
     if (numDetected == 2 && numWetChannels == 2 && numDrySamples >= numSamples)
     {
-        using fv3::float4;
+        using simd::float4;
         const float4 attack (channels[0].attackFactor, channels[1].attackFactor, 0.0f, 0.0f);
         const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
         const float4 one (1.0f), zero, threshold (thresholdGain);
@@ -125,7 +125,7 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
             // Both followers over the piece (left envelopes into `levels`, right ones into `gains`),
             // then level = max(max(0, left), right), as std::max computes it (max(a, b) here is
             // a > b ? a : b).
-            fv3::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (x.magnitude()); });
+            simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (x.magnitude()); });
             auto overThreshold = float4();
             int j = 0;
             for (; j + 4 <= n; j += 4)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <JuceHeader.h>
 
@@ -13,7 +13,7 @@
 
 namespace auralith::filtering
 {
-using fv3::float4;
+using simd::float4;
 
 /** The recursion of juce::dsp::IIR::Filter::processSample (transposed direct form II) for a first-
     or second-order coefficient set, on four lanes at once: each lane computes bit for bit what the
@@ -222,8 +222,8 @@ public:
         same result: a non-finite output makes the state its step writes non-finite, and from there
         every later output and state of that lane, so a piece whose final states are finite met no
         non-finite output. */
-    FV3_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
-                                             float* outL, float* outR, int n, float inputGain) noexcept
+    SIMD_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
+                                              float* outL, float* outR, int n, float inputGain) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
         LaneSection<order> lanes;
@@ -342,7 +342,7 @@ private:
     /** Lanes where x is finite, not −0 and of a magnitude below `bound` (a NaN never is). */
     static float4 boundedAndNotNegativeZero (float4 x, float4 bound) noexcept
     {
-#if FV3_FLOAT4_SSE2
+#if SIMD_FLOAT4_SSE2
         const __m128 isNegativeZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (x.v), _mm_set1_epi32 ((int) 0x80000000u)));
         return _mm_andnot_ps (isNegativeZero, _mm_cmplt_ps (x.magnitude().v, bound.v));
 #else

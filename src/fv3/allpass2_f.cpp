@@ -1,6 +1,6 @@
 #include "fv3/allpass2_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
     for (std::int64_t done = 0; done < count;)

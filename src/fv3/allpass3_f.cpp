@@ -1,6 +1,6 @@
 #include "fv3/allpass3_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,8 +9,8 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
-                                            float* written3) noexcept
+SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+                                             float* written3) noexcept
 {
     // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
     // the next wrap of any index, need no index tests.

@@ -1,6 +1,6 @@
 #include "fv3/allpass_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcept
 {
     const float g = feedback;
     // With at least four samples of delay, four samples at a time read nothing they write.

@@ -1,7 +1,7 @@
 // Allpass whose delay is read at a modulated, fractional position (first-order allpass interpolation).
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3

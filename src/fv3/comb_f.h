@@ -1,7 +1,7 @@
 // Damped comb filter; the late reverb also uses its buffer as a feed-forward delay.
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3

@@ -1,7 +1,7 @@
 // The small recursive filters of the engines: biquad, first-order section and DC blocker.
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3

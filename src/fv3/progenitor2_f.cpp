@@ -182,7 +182,7 @@ void progenitor2_f::mute()
     }
 }
 
-FV3_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
+SIMD_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
 {
     const std::int64_t length = noiselength;
     float* const table = noisetable.L;
@@ -250,7 +250,7 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
     }
 }
 
-FV3_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
     static_assert (inputStages % 2 == 0, "two stages per pass");
     const float g = inputL[0].getfeedback();
@@ -398,7 +398,7 @@ void progenitor2_f::processreplace (float* inL, float* inR, float* outL, float* 
         processPasses (inL, inR, outL, outR, count);
 }
 
-FV3_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
     for (std::int64_t done = 0; done < count;)
     {

@@ -5,7 +5,7 @@
 
 #include "fv3/allpass_f.h"
 #include "fv3/allpassm_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/progenitor_f.h"
 #include "fv3/slot_f.h"
 

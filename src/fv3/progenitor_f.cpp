@@ -1,5 +1,5 @@
 #include "fv3/progenitor_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,7 +407,7 @@ void progenitor_f::mute()
     combR.mute();
 }
 
-FV3_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
 {
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
@@ -444,7 +444,7 @@ FV3_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noi
     smooth.store();
 }
 
-FV3_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
+SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
@@ -510,8 +510,8 @@ const modpoint* progenitor_f::offsets (modTrack& track, float depth, float sign,
     return track.points;
 }
 
-FV3_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
-                                           std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
+                                            std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -521,8 +521,8 @@ FV3_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
-                                                  std::int64_t off, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
+                                                   std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -533,8 +533,8 @@ FV3_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& 
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
-                                                 std::int64_t off, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
+                                                  std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -545,7 +545,7 @@ FV3_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* 
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
     firstorder_f damp = h.damp;
     const float gain = bassgain, loop = loopgain;
@@ -581,8 +581,8 @@ FV3_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, c
     h.damp = damp;
 }
 
-FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                                               const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                                                const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
 {
     // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
     // delay's output, the delay's pending samples first, then the first allpass's output d samples back.
@@ -631,8 +631,8 @@ FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& betwe
     between.processBlock (pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-FV3_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
-                                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                                            std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
     loopInput (h, fb, in, x, b);
 
@@ -678,7 +678,7 @@ void progenitor_f::dnestWithTaps (const tankHalf& h, float* x, std::int64_t off,
     bufferTapsAfter (h.dnest3Taps, written3, nullptr, off, b);
 }
 
-FV3_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
     delayWithTaps (h.delay2Taps, h.delay2, x, off, b);
     nestWithTaps (h, x, off, b);
@@ -701,8 +701,8 @@ inline float4 pairOf (const float* a, const float* b) noexcept
 }
 } // namespace
 
-FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
-                                           std::int64_t n, const float* jitter, float* outR) noexcept
+SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+                                            std::int64_t n, const float* jitter, float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
     // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
@@ -805,8 +805,8 @@ FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf&
     right.delay1.push (firstOutR, m);
 }
 
-FV3_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
-                                                std::int64_t n, const float* jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+                                                 std::int64_t n, const float* jitter) noexcept
 {
     // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
     // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
@@ -832,7 +832,7 @@ FV3_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tank
     delayL4.push (halfL, b); // its outputs were peeked into feedbackIn
 }
 
-FV3_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
+SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
     const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
                           fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3 };

@@ -2,6 +2,8 @@
 // conversions, the prime search and sample storage with carried-over content.
 #pragma once
 
+#include "simd/float4.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,10 @@
 
 namespace fv3
 {
+
+// The four-lane type and its stereo loop, from the SIMD helpers.
+using simd::float4;
+using simd::mapStereo;
 
 /** A modulated read offset: its whole samples, the fraction and one minus the fraction. */
 struct modpoint
