@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simd/Guarded.h"
 #include "simd/float4.h"
 
 #include <JuceHeader.h>
@@ -217,11 +218,9 @@ public:
 
         Both filters run side by side in four lanes, the first on the left and right input in lanes
         0 and 1, the second one sample behind on the first's outputs in lanes 2 and 3, without the
-        non-finite guard, over pieces of up to `cascadePiece` frames. A piece that ends with a
-        non-finite state is run again from its saved state with the guarded steps. That gives the
-        same result: a non-finite output makes the state its step writes non-finite, and from there
-        every later output and state of that lane, so a piece whose final states are finite met no
-        non-finite output. */
+        non-finite guard, over pieces of up to `cascadePiece` frames; a piece that ends with a
+        non-finite state runs again from its saved state with the guarded steps (see
+        simd::runUnguardedOrRerun: the same result). */
     SIMD_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
                                               float* outL, float* outR, int n, float inputGain) noexcept
     {
@@ -230,15 +229,15 @@ public:
         for (int k = 0; k < numCoefficients; ++k)
             lanes.c[k] = float4 (first.coefficients[(size_t) k], first.coefficients[(size_t) k],
                                  second.coefficients[(size_t) k], second.coefficients[(size_t) k]);
-        auto load = [&] {
+        auto load = [&] (LaneSection<order>& to) {
             for (int k = 0; k < order; ++k)
-                lanes.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
+                to.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
         };
-        auto store = [&] {
+        auto store = [&] (const LaneSection<order>& from) {
             for (int k = 0; k < order; ++k)
             {
                 alignas (16) float v[4];
-                lanes.s[k].store (v);
+                from.s[k].store (v);
                 first.states[0].s[k] = v[0];
                 first.states[1].s[k] = v[1];
                 second.states[0].s[k] = v[2];
@@ -246,7 +245,7 @@ public:
             }
         };
 
-        load();
+        load (lanes);
         // Filtering in place, a piece's input is kept for a rerun in a scaled copy.
         const auto inPlace = outL == inL || outL == inR || outR == inL || outR == inR;
         alignas (16) float copyL[cascadePiece], copyR[cascadePiece];
@@ -264,23 +263,20 @@ public:
                 pieceR = copyR;
                 pieceGain = 1.0f; // exact: x × 1 is x
             }
-            float4 saved[order];
-            std::copy (lanes.s, lanes.s + order, saved);
 
-            runCascade (lanes, pieceL, pieceR, pieceGain, outL + start, outR + start, m);
-
-            if ((lanes.s[0].finiteLanes() & lanes.s[1].finiteLanes()) != 0xf)
-            {
-                std::copy (saved, saved + order, lanes.s);
-                store();
-                scaledCopy (pieceL, outL + start, m, pieceGain);
-                scaledCopy (pieceR, outR + start, m, pieceGain);
-                first.processStereo (outL + start, outR + start, m);
-                second.processStereo (outL + start, outR + start, m);
-                load();
-            }
+            simd::runUnguardedOrRerun (
+                lanes, [&] (LaneSection<order>& trial) { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m); },
+                [] (const LaneSection<order>& trial) { return (trial.s[0].finiteLanes() & trial.s[1].finiteLanes()) == 0xf; },
+                [&] (LaneSection<order>& saved) {
+                    store (saved);
+                    scaledCopy (pieceL, outL + start, m, pieceGain);
+                    scaledCopy (pieceR, outR + start, m, pieceGain);
+                    first.processStereo (outL + start, outR + start, m);
+                    second.processStereo (outL + start, outR + start, m);
+                    load (saved);
+                });
         }
-        store();
+        store (lanes);
     }
 
     /** True when filtering channels 0 and 1 (`left`, `right`) would give every sample back
