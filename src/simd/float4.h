@@ -282,6 +282,37 @@ struct float4
     float4& operator*= (float4 b) noexcept { return *this = *this * b; }
 };
 
+// Scalar twins of lane operations, so that code generic over the sample type (float or float4) reads
+// the same for both.
+
+/** The flush rule: subnormal, infinite and NaN values become +0, and so does −0; normal values pass. */
+inline float flush (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    // Doubling drops the sign and puts the biased exponent in the top byte. A normal number has an
+    // exponent of 1..254; the unsigned subtraction maps 0 (zero, subnormal) and 255 (inf, NaN) outside.
+    return (bits * 2u - 0x01000000u < 0xfe000000u) ? v : 0.0f;
+}
+
+/** The flush rule on each lane. */
+inline float4 flush (float4 v) noexcept
+{
+    return v.flushed();
+}
+
+/** x > y ? a : b. */
+inline float selectGreater (float x, float y, float a, float b) noexcept
+{
+    return x > y ? a : b;
+}
+
+/** Per lane x > y ? a : b. */
+inline float4 selectGreater (float4 x, float4 y, float4 a, float4 b) noexcept
+{
+    return float4::select (float4::greater (x, y), a, b);
+}
+
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>
