@@ -74,11 +74,8 @@ SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const 
         for (std::int64_t i = 0; i < count; ++i)
         {
             const float* const r = read + i - p[i].whole;
-            s = flush (r[-1] + p[i].rest * (r[0] - s));
             gNow = g + sign * jitter[i];
-            const float t = s * gNow + x[i];
-            write[i] = t;
-            x[i] = d * s - t * gNow;
+            x[i] = allpassmStep (x[i], r[-1], r[0], p[i].rest, gNow, d, s, write[i]);
         }
         cursor += count;
         state = s;

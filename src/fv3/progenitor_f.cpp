@@ -604,14 +604,14 @@ SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& betw
         const float4 in = float4::interleaveLow (float4::load1 (x + i), float4::load1 (delayed));
         const float4 a = float4::interleaveLow (float4::load2 (read1 + i - p1[i].whole), float4::load2 (read2 + i - p2[i].whole));
         const float4 rest = float4::interleaveLow (float4::load1 (&p1[i].rest), float4::load1 (&p2[i].rest));
-        state = (a + rest * (float4::highHalves (a, a) - state)).flushed(); // lanes 0, 1 of a: older samples
         gNow = g + signs * float4 (jitter[i]);
-        const float4 t = state * gNow + in;
+        float4 t;
+        const float4 y = allpassmStep (in, a, float4::highHalves (a, a), rest, gNow, decays, state, t); // lanes 0, 1 of a: older samples
         alignas (16) float written[4], out[4];
         t.store (written);
         write1[i] = written[0];
         write2[i] = written[1];
-        (decays * state - t * gNow).store (out);
+        y.store (out);
         pairFirst[i] = out[0];
         x[i] = out[1];
     };
@@ -763,17 +763,17 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
         const float4 a = float4::interleaveLow (float4::load2 (read0 + j - pL1[j].whole), float4::load2 (read1 + j - pL2[j].whole));
         const float4 b = float4::interleaveLow (float4::load2 (read2 + j - pR1[j].whole), float4::load2 (read3 + j - pR2[j].whole));
         const float4 weights (pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
-        state = (float4::lowHalves (a, b) + weights * (float4::highHalves (a, b) - state)).flushed();
         const float4 jit = pairOf (jL + j, jR + j);
         gNow = g + signs * float4::interleaveLow (jit, jit);
-        const float4 t = state * gNow + in;
+        float4 t;
+        const float4 y = allpassmStep (in, float4::lowHalves (a, b), float4::highHalves (a, b), weights, gNow, decays, state, t);
         alignas (16) float written[4], out[4];
         t.store (written);
         write0[j] = written[0];
         write1[j] = written[1];
         write2[j] = written[2];
         write3[j] = written[3];
-        (decays * state - t * gNow).store (out);
+        y.store (out);
         firstOutL[j] = out[0];
         outL[j] = out[1];
         firstOutR[j] = out[2];

@@ -1,5 +1,9 @@
 // The recursions written once over the sample type: four lanes compute what four single elements
 // compute, bit for bit, and the lane helpers load and store the elements' states faithfully.
+#include "fv3/allpass2_f.h"
+#include "fv3/allpass3_f.h"
+#include "fv3/allpass_f.h"
+#include "fv3/allpassm_f.h"
 #include "fv3/filters.h"
 #include "simd/Guarded.h"
 
@@ -123,6 +127,49 @@ TYPED_TEST (Lanes4, AFilterInSeveralLanesKeepsItsLowestLane)
     {
         EXPECT_EQ (bitsOf (a.process (x)), bitsOf (referenceA.process (x)));
         EXPECT_EQ (bitsOf (b.process (x)), bitsOf (referenceB.process (x)));
+    }
+}
+
+TEST (ElementSteps, FourLanesRoundLikeOneValue)
+{
+    // Each step on float4 against the same step on each lane's floats, over hostile values (the flush
+    // of either kind, overflow, NaN).
+    const auto v = hostileSignal (4 * 12 * 64, 21);
+    const auto at = [&v] (std::size_t step, int arg, int lane) { return v[(step * 12 + static_cast<std::size_t> (arg)) * 4 + static_cast<std::size_t> (lane)]; };
+    const auto vec = [&at] (std::size_t step, int arg) { return float4 (at (step, arg, 0), at (step, arg, 1), at (step, arg, 2), at (step, arg, 3)); };
+    for (std::size_t s = 0; s < 64; ++s)
+    {
+        float4 w4a, w4b, w4c, state4 = vec (s, 9);
+        const float4 ap = fv3::allpassStep (vec (s, 0), vec (s, 1), vec (s, 2), w4a);
+        const float4 ap2 = fv3::allpass2Step (vec (s, 0), vec (s, 1), vec (s, 2), vec (s, 3), vec (s, 4), vec (s, 5), vec (s, 6), w4b, w4c);
+        float4 d3, d2, d1;
+        const fv3::allpass3Gains<float4> g4 { vec (s, 3), vec (s, 4), vec (s, 5), vec (s, 6), vec (s, 7), vec (s, 8) };
+        const float4 ap3 = fv3::allpass3Step (vec (s, 0), vec (s, 1), vec (s, 2), vec (s, 9), vec (s, 10), vec (s, 11), vec (s, 3), g4, d3, d2, d1);
+        float4 wm;
+        const float4 apm = fv3::allpassmStep (vec (s, 0), vec (s, 1), vec (s, 2), vec (s, 3), vec (s, 4), vec (s, 5), state4, wm);
+        for (int l = 0; l < 4; ++l)
+        {
+            const auto a = [&] (int arg) { return at (s, arg, l); };
+            float wa, wb, wc, e3, e2, e1, wmOne, state = a (9);
+            const fv3::allpass3Gains<float> g { a (3), a (4), a (5), a (6), a (7), a (8) };
+            const std::uint32_t expected[] = {
+                bitsOf (fv3::allpassStep (a (0), a (1), a (2), wa)),
+                bitsOf (wa),
+                bitsOf (fv3::allpass2Step (a (0), a (1), a (2), a (3), a (4), a (5), a (6), wb, wc)),
+                bitsOf (wb),
+                bitsOf (wc),
+                bitsOf (fv3::allpass3Step (a (0), a (1), a (2), a (9), a (10), a (11), a (3), g, e3, e2, e1)),
+                bitsOf (e3),
+                bitsOf (e2),
+                bitsOf (e1),
+                bitsOf (fv3::allpassmStep (a (0), a (1), a (2), a (3), a (4), a (5), state, wmOne)),
+                bitsOf (state),
+                bitsOf (wmOne),
+            };
+            const float4 lanes[] = { ap, w4a, ap2, w4b, w4c, ap3, d3, d2, d1, apm, state4, wm };
+            for (std::size_t k = 0; k < std::size (expected); ++k)
+                ASSERT_EQ (bitsOf (laneOf (lanes[k], l)), expected[k]) << "value " << k << ", lane " << l << ", step " << s;
+        }
     }
 }
 
