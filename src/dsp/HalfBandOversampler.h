@@ -18,6 +18,16 @@
 class HalfBandOversampler
 {
 public:
+    /** One first-order allpass section (in z^−2) of a polyphase path with coefficient c and state lv,
+        on samples of type T: float for one channel, float4 for the lanes of a stereo block. */
+    template <class T>
+    static T allpassStage (T c, T& lv, T input) noexcept
+    {
+        const T output = c * input + lv;
+        lv = input - c * output;
+        return output;
+    }
+
     /** Designs the filters and sizes the state and buffers for `numChannels` channels and blocks of up
         to `maxBlockSize` input samples, all cleared. Allocates. */
     HalfBandOversampler (int numChannels, int maxBlockSize)
@@ -205,20 +215,12 @@ private:
         {
             auto input = in (i, false);
             for (int k = 0; k < f.directStages; ++k)
-            {
-                const auto output = c[k] * input + lv1[k];
-                lv1[k] = input - c[k] * output;
-                input = output;
-            }
+                input = allpassStage (c[k], lv1[k], input);
             const auto direct = input;
 
             input = in (i, true);
             for (int k = f.directStages; k < f.numStages; ++k)
-            {
-                const auto output = c[k] * input + lv1[k];
-                lv1[k] = input - c[k] * output;
-                input = output;
-            }
+                input = allpassStage (c[k], lv1[k], input);
             out (i, direct, input);
         }
     }
@@ -265,9 +267,7 @@ private:
             {
                 if (k == paired)
                     delayed = input;
-                const auto output = alpha[k] * input + lv[k];
-                lv[k] = input - alpha[k] * output;
-                input = output;
+                input = allpassStage (alpha[k], lv[k], input);
             }
             if constexpr (extra == 0)
                 delayed = input;

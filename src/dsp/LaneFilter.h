@@ -17,8 +17,29 @@ namespace auralith::filtering
 using simd::float4;
 
 /** The recursion of juce::dsp::IIR::Filter::processSample (transposed direct form II) for a first-
-    or second-order coefficient set, on four lanes at once: each lane computes bit for bit what the
-    framework's filter computes for one channel. Coefficients are normalised (b0 … bN, a1 … aN). */
+    or second-order set of normalised coefficients c (b0 … bN, a1 … aN) and the states s, on samples
+    of type T: float for one channel, float4 for four lanes, each computing bit for bit what the
+    framework's filter computes for one channel. */
+template <int order, class T>
+inline T transposedStep (const T* c, T* s, T x) noexcept
+{
+    static_assert (order == 1 || order == 2, "first- or second-order sections only");
+    const T y = c[0] * x + s[0];
+
+    if constexpr (order == 2)
+    {
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+    }
+    else
+    {
+        s[0] = c[1] * x - c[2] * y;
+    }
+
+    return y;
+}
+
+/** A first- or second-order section on four lanes at once (see transposedStep). */
 template <int order>
 struct LaneSection
 {
@@ -26,22 +47,7 @@ struct LaneSection
     static constexpr int numCoefficients = 2 * order + 1;
 
     /** One step of every lane. */
-    float4 step (float4 x) noexcept
-    {
-        const auto y = c[0] * x + s[0];
-
-        if constexpr (order == 2)
-        {
-            s[0] = c[1] * x - c[3] * y + s[1];
-            s[1] = c[2] * x - c[4] * y;
-        }
-        else
-        {
-            s[0] = c[1] * x - c[2] * y;
-        }
-
-        return y;
-    }
+    float4 step (float4 x) noexcept { return transposedStep<order> (c, s, x); }
 
     /** One step whose non-finite lanes give 0 and clear their state (what `processSample` of
         FilterHelpers does for one channel), so a NaN cannot stay trapped in the filter. */
@@ -143,19 +149,7 @@ public:
     /** One sample of one channel; a non-finite result gives 0 and clears that channel. */
     float processSample (int channel, float x) noexcept
     {
-        auto& s = states[(size_t) channel].s;
-        const auto* c = coefficients.data();
-        const auto y = (c[0] * x) + s[0];
-
-        if constexpr (order == 2)
-        {
-            s[0] = (c[1] * x) - (c[3] * y) + s[1];
-            s[1] = (c[2] * x) - (c[4] * y);
-        }
-        else
-        {
-            s[0] = (c[1] * x) - (c[2] * y);
-        }
+        const auto y = transposedStep<order> (coefficients.data(), states[(size_t) channel].s, x);
 
         if (std::isfinite (y))
             return y;
