@@ -287,14 +287,14 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
     SendState send { earlySendSmoother, lateInputFilter };
     simd::runUnguardedOrRerun (
         send,
-        [&] (SendState& s) noexcept {
+        [&] (SendState& s) SIMD_INLINE_LAMBDA {
             makeSend (s.level);
             auto& filter = s.filter;
             simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
                              [&filter] (float4 x) { return filter.step (x); });
         },
         [] (const SendState& s) noexcept { return (s.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes; },
-        [&] (SendState& s) noexcept {
+        [&] (SendState& s) SIMD_INLINE_LAMBDA {
             makeSend (s.level);
             auto& filter = s.filter;
             simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
@@ -327,7 +327,7 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
     auto limitOne = [] (float mixed) noexcept { return std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed); };
 
     // The guarded bands, whose result replaces the late output, then the mix at steady or ramping levels.
-    auto guardedBandsThenMix = [&] (LaneSection<1>& state) noexcept {
+    auto guardedBandsThenMix = [&] (LaneSection<1>& state) SIMD_INLINE_LAMBDA {
         auto filter = state;
         simd::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (filter, x, true); });
         state = filter;
@@ -371,7 +371,7 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
     {
         simd::runUnguardedOrRerun (
             lateBands,
-            [&] (LaneSection<1>& filter) noexcept {
+            [&] (LaneSection<1>& filter) SIMD_INLINE_LAMBDA {
                 const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
                 const float4 e4 (e), l4 (l);
                 auto* outL = wetOutput.getWritePointer (left, offset);

@@ -259,9 +259,9 @@ public:
             }
 
             simd::runUnguardedOrRerun (
-                lanes, [&] (LaneSection<order>& trial) { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m); },
+                lanes, [&] (LaneSection<order>& trial) SIMD_INLINE_LAMBDA { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m); },
                 [] (const LaneSection<order>& trial) { return (trial.s[0].finiteLanes() & trial.s[1].finiteLanes()) == 0xf; },
-                [&] (LaneSection<order>& saved) {
+                [&] (LaneSection<order>& saved) SIMD_INLINE_LAMBDA {
                     store (saved);
                     scaledCopy (pieceL, outL + start, m, pieceGain);
                     scaledCopy (pieceR, outR + start, m, pieceGain);

@@ -1,6 +1,8 @@
 // Run a recursion without its per-step guard and, only when that went wrong, again with it.
 #pragma once
 
+#include "simd/HotLoop.h"
+
 namespace simd
 {
 
@@ -12,7 +14,7 @@ namespace simd
     so a run that ends with a finite state met no non-finite output and equals the guarded run. The
     callables must write everything they produce (outputs are overwritten by the rerun). */
 template <class State, class Unguarded, class Sound, class Guarded>
-inline bool runUnguardedOrRerun (State& state, Unguarded&& unguarded, Sound&& sound, Guarded&& guarded) noexcept
+SIMD_INLINE bool runUnguardedOrRerun (State& state, Unguarded&& unguarded, Sound&& sound, Guarded&& guarded) noexcept
 {
     State trial = state;
     unguarded (trial);

@@ -23,3 +23,15 @@
 #else
 #define SIMD_HOT_LOOP
 #endif
+
+// SIMD_INLINE makes a small helper that runs hot loops part of its caller, so that the caller's AVX2
+// version covers the helper's loops too (a helper left out of line runs the baseline version only).
+// SIMD_INLINE_LAMBDA does the same for a lambda; it goes after the parameter list (the lambda then
+// cannot be declared noexcept).
+#if defined(__GNUC__)
+#define SIMD_INLINE inline __attribute__ ((always_inline))
+#define SIMD_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+#define SIMD_INLINE inline
+#define SIMD_INLINE_LAMBDA
+#endif
