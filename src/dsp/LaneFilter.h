@@ -173,30 +173,8 @@ public:
         for (int k = 0; k < order; ++k)
             lanes.s[k] = float4 (states[0].s[k], states[1].s[k], 0.0f, 0.0f);
 
-        // Four samples at a time: transposed into (left, right) pairs in lanes 0 and 1 and back.
         constexpr int stereoLanes = 0x3;
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto l = float4::load (left + i), r = float4::load (right + i);
-            const auto first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
-            const auto y0 = lanes.guardedStep (first, stereoLanes);
-            const auto y1 = lanes.guardedStep (float4::highHalves (first, first), stereoLanes);
-            const auto y2 = lanes.guardedStep (second, stereoLanes);
-            const auto y3 = lanes.guardedStep (float4::highHalves (second, second), stereoLanes);
-            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            float4::evenLanes (a, b).store (left + i);
-            float4::oddLanes (a, b).store (right + i);
-        }
-
-        for (; i < n; ++i)
-        {
-            const auto y = lanes.guardedStep (float4 (left[i], right[i], 0.0f, 0.0f), stereoLanes);
-            alignas (16) float out[4];
-            y.store (out);
-            left[i] = out[0];
-            right[i] = out[1];
-        }
+        simd::mapStereo (left, right, left, right, n, [&lanes] (float4 x) { return lanes.guardedStep (x, stereoLanes); });
 
         for (int k = 0; k < order; ++k)
         {
