@@ -68,6 +68,7 @@ target_link_libraries(AuralithReverb
         juce::juce_gui_basics
         PkgConfig::AURALITH_FLAC
     PUBLIC
+        auralith_simd
         juce::juce_recommended_config_flags)
 
 if(AURALITH_LTO)

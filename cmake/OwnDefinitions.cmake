@@ -1,6 +1,6 @@
 # Preprocessor definitions for the project's own sources only. JUCE's module sources compile inside
 # the plug-in target too, and a definition on their command line would make every one of them miss
-# the shared compiler cache; the engine's switches (FV3_NO_CLONES, FV3_FLOAT4_SSE2) mean nothing to
+# the shared compiler cache; the engine's switches (SIMD_NO_CLONES, SIMD_FLOAT4_SSE2) mean nothing to
 # them. Append to AURALITH_OWN_DEFINITIONS before the targets exist; the top-level CMakeLists.txt
 # applies the list once all of them do.
 

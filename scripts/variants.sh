@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and golden-render tests in the variants of the engine's paths that the main build
 # does not run, and runs them (scripts/test.sh calls it):
-#   plain-lanes  build-plain-lanes/: float4 as plain arrays (FV3_FLOAT4_SSE2=0), the portable lane code,
+#   plain-lanes  build-plain-lanes/: float4 as plain arrays (SIMD_FLOAT4_SSE2=0), the portable lane code,
 #                with the hot loops in one version.
 #   baseline     build-baseline/: the hot loops in their x86-64 baseline version only
 #                (-DAURALITH_AVX2_CLONES=OFF), which processors without AVX2 run; the main build runs

@@ -90,10 +90,10 @@ public:
     }
 
     /** The same curve on four values. */
-    static fv3::float4 curve (fv3::float4 y) noexcept
+    static simd::float4 curve (simd::float4 y) noexcept
     {
         const auto squaredWithSign = y * y.magnitude();
-        return auralith::softclip::tanh (fv3::float4 (linearShare) * y + fv3::float4 (squaredShare) * squaredWithSign);
+        return auralith::softclip::tanh (simd::float4 (linearShare) * y + simd::float4 (squaredShare) * squaredWithSign);
     }
 
 private:
@@ -115,7 +115,7 @@ private:
             auto* samples = channels[ch];
             int i = 0;
             for (; i + 4 <= n; i += 4)
-                fv3::float4::load (samples + i).finiteOrZero().store (samples + i);
+                simd::float4::load (samples + i).finiteOrZero().store (samples + i);
             for (; i < n; ++i)
                 samples[i] = auralith::filtering::finiteOrZero (samples[i]);
         }
@@ -123,9 +123,9 @@ private:
         // A steady drive: up-sampling, curve and down-sampling of a stereo block in one pass.
         if (oversampler->isStereo (numChannels) && ! drive.isSmoothing())
         {
-            const fv3::float4 d (drive.getTarget());
+            const simd::float4 d (drive.getTarget());
             oversampler->processStereo (channels[0], channels[1], channels[0], channels[1], n,
-                                        [d] (fv3::float4 x) noexcept { return curve (x * d); });
+                                        [d] (simd::float4 x) noexcept { return curve (x * d); });
             return;
         }
 

@@ -1,5 +1,6 @@
 #include "dsp/AuralithDSP.h"
-#include "fv3/float4.h"
+#include "simd/Guarded.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <array>
@@ -184,7 +185,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
             const auto* source = wetInput.getReadPointer (juce::jmin (side, numInputs - 1), p);
             int i = 0;
             for (; i + 4 <= n; i += 4)
-                fv3::float4::load (source + i).finiteOrZero().store (chunk.data() + i);
+                simd::float4::load (source + i).finiteOrZero().store (chunk.data() + i);
             for (; i < n; ++i)
                 chunk[(size_t) i] = finiteOrZero (source[i]);
         }
@@ -196,7 +197,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
 
 void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
-    using fv3::float4;
+    using simd::float4;
     auto quiet = [n] (const float* samples, float floor) noexcept {
         auto largest = float4();
         int i = 0;
@@ -232,9 +233,9 @@ void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int
     }
 }
 
-FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
+SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
 {
-    using fv3::float4;
+    using simd::float4;
     auto& inL = inputChunk[left];
     auto& inR = inputChunk[right];
     auto& earlyL = earlyBuffer[left];
@@ -273,25 +274,34 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
         }
     };
 
-    // The low-pass runs without the non-finite guard; a chunk that leaves a non-finite state met a
-    // non-finite output (which makes every later state non-finite) and runs again, guarded, from
-    // the saved state: the same result as the guarded steps throughout.
-    // The filters work on local copies: the compiler then keeps them in registers while storing samples.
+    // The low-pass runs without the non-finite guard, and again, guarded, from the saved state
+    // (send level included) only when that leaves a non-finite state: the same result as the
+    // guarded steps throughout. The filter works on a local copy: the compiler then keeps it in
+    // registers while storing samples.
     constexpr int stereoLanes = 0x3;
-    const auto sendLevelBefore = earlySendSmoother;
-    auto sendFilter = lateInputFilter;
-    makeSend (earlySendSmoother);
-    fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                    [&sendFilter] (float4 x) { return sendFilter.step (x); });
-    if ((sendFilter.s[0].finiteLanes() & stereoLanes) != stereoLanes)
+    struct SendState
     {
-        auto sendLevel = sendLevelBefore;
-        sendFilter = lateInputFilter;
-        makeSend (sendLevel);
-        fv3::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                        [&sendFilter] (float4 x) { return sendFilter.guardedStep (x, stereoLanes); });
-    }
-    lateInputFilter = sendFilter;
+        LinearSmoother level;
+        LaneSection<1> filter;
+    };
+    SendState send { earlySendSmoother, lateInputFilter };
+    simd::runUnguardedOrRerun (
+        send,
+        [&] (SendState& s) SIMD_INLINE_LAMBDA {
+            makeSend (s.level);
+            auto& filter = s.filter;
+            simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                             [&filter] (float4 x) { return filter.step (x); });
+        },
+        [] (const SendState& s) noexcept { return (s.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes; },
+        [&] (SendState& s) SIMD_INLINE_LAMBDA {
+            makeSend (s.level);
+            auto& filter = s.filter;
+            simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                             [&filter] (float4 x) { return filter.guardedStep (x, stereoLanes); });
+        });
+    earlySendSmoother = send.level;
+    lateInputFilter = send.filter;
 
     // The modulation rate and the cross-mix move once per chunk.
     lateReverb.setlfofreq (modRateSmoother.next());
@@ -304,10 +314,9 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     // The two damping bands of the late output. Lanes: high band left and right, low band left and
     // right, all from the same input.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
-    auto bandFilter = lateBands;
-    auto bands = [&] (float4 x, bool guarded) noexcept {
+    auto bands = [&bandGains] (LaneSection<1>& filter, float4 x, bool guarded) noexcept {
         const auto input = float4::lowHalves (x, x);
-        const auto y = (guarded ? bandFilter.guardedStep (input) : bandFilter.step (input)) * bandGains;
+        const auto y = (guarded ? filter.guardedStep (input) : filter.step (input)) * bandGains;
         return y + float4::highHalves (y, y);
     };
 
@@ -317,80 +326,83 @@ FV3_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput
     auto limit = [&] (float4 mixed) noexcept { return float4::min (float4::max (mixed.nanToZero(), lower), upper); };
     auto limitOne = [] (float mixed) noexcept { return std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed); };
 
-    // At steady levels, both outputs at once: the bands (unguarded) feed the mix directly. A chunk
-    // that leaves a non-finite band state runs again below, guarded, from the saved state.
-    if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
-    {
-        const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
-        const float4 e4 (e), l4 (l);
-        auto* outL = wetOutput.getWritePointer (left, offset);
-        auto* outR = wetOutput.getWritePointer (right, offset);
+    // The guarded bands, whose result replaces the late output, then the mix at steady or ramping levels.
+    auto guardedBandsThenMix = [&] (LaneSection<1>& state) SIMD_INLINE_LAMBDA {
+        auto filter = state;
+        simd::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (filter, x, true); });
+        state = filter;
 
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto x = float4::load (lateL.data() + i), y = float4::load (lateR.data() + i);
-            const auto low = float4::interleaveLow (x, y), high = float4::interleaveHigh (x, y);
-            // One frame after the other: the band filters carry state.
-            const auto y0 = bands (low, false);
-            const auto y1 = bands (float4::highHalves (low, low), false);
-            const auto y2 = bands (high, false);
-            const auto y3 = bands (float4::highHalves (high, high), false);
-            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            limit (float4::load (earlyL.data() + i) * e4 + float4::evenLanes (a, b) * l4).store (outL + i);
-            limit (float4::load (earlyR.data() + i) * e4 + float4::oddLanes (a, b) * l4).store (outR + i);
-        }
-        for (; i < n; ++i)
-        {
-            alignas (16) float late[4];
-            bands (float4 (lateL[(size_t) i], lateR[(size_t) i], 0.0f, 0.0f), false).store (late);
-            outL[i] = limitOne (earlyL[(size_t) i] * e + late[0] * l);
-            outR[i] = limitOne (earlyR[(size_t) i] * e + late[1] * l);
-        }
+        auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept {
+            const auto& early = earlyBuffer[(size_t) side];
+            const auto& late = lateBuffer[(size_t) side];
+            if (i + 4 <= n)
+            {
+                limit (float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel)).store (out + i);
+                return 4;
+            }
+            out[i] = limitOne (early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel);
+            return 1;
+        };
 
-        if (bandFilter.s[0].finiteLanes() == 0xf)
+        if (! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
         {
-            lateBands = bandFilter;
+            const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
+            for (int side = 0; side < numOutputs; ++side)
+                for (int i = 0; i < n;)
+                    i += mix (side, wetOutput.getWritePointer (side, offset), i, e, l);
             return;
         }
-        bandFilter = lateBands;
-    }
 
-    // The result replaces the late output.
-    fv3::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (x, true); });
-    lateBands = bandFilter;
-
-    auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept {
-        const auto& early = earlyBuffer[(size_t) side];
-        const auto& late = lateBuffer[(size_t) side];
-        if (i + 4 <= n)
+        for (int i = 0; i < n; ++i)
         {
-            limit (float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel)).store (out + i);
-            return 4;
+            const auto e = earlyLevelSmoother.next();
+            const auto l = lateLevelSmoother.next();
+            for (int side = 0; side < numOutputs; ++side)
+            {
+                const auto mixed = earlyBuffer[(size_t) side][(size_t) i] * e + lateBuffer[(size_t) side][(size_t) i] * l;
+                wetOutput.setSample (side, offset + i, limitOne (mixed));
+            }
         }
-        out[i] = limitOne (early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel);
-        return 1;
     };
 
-    if (! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
+    // At steady levels, both outputs at once: the bands (unguarded) feed the mix directly; a chunk
+    // that leaves a non-finite band state runs again, guarded, from the saved state.
+    if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
     {
-        const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
-        for (int side = 0; side < numOutputs; ++side)
-            for (int i = 0; i < n;)
-                i += mix (side, wetOutput.getWritePointer (side, offset), i, e, l);
+        simd::runUnguardedOrRerun (
+            lateBands,
+            [&] (LaneSection<1>& filter) SIMD_INLINE_LAMBDA {
+                const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
+                const float4 e4 (e), l4 (l);
+                auto* outL = wetOutput.getWritePointer (left, offset);
+                auto* outR = wetOutput.getWritePointer (right, offset);
+
+                int i = 0;
+                for (; i + 4 <= n; i += 4)
+                {
+                    const auto x = float4::load (lateL.data() + i), y = float4::load (lateR.data() + i);
+                    const auto low = float4::interleaveLow (x, y), high = float4::interleaveHigh (x, y);
+                    // One frame after the other: the band filters carry state.
+                    const auto y0 = bands (filter, low, false);
+                    const auto y1 = bands (filter, float4::highHalves (low, low), false);
+                    const auto y2 = bands (filter, high, false);
+                    const auto y3 = bands (filter, float4::highHalves (high, high), false);
+                    const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+                    limit (float4::load (earlyL.data() + i) * e4 + float4::evenLanes (a, b) * l4).store (outL + i);
+                    limit (float4::load (earlyR.data() + i) * e4 + float4::oddLanes (a, b) * l4).store (outR + i);
+                }
+                for (; i < n; ++i)
+                {
+                    alignas (16) float late[4];
+                    bands (filter, float4 (lateL[(size_t) i], lateR[(size_t) i], 0.0f, 0.0f), false).store (late);
+                    outL[i] = limitOne (earlyL[(size_t) i] * e + late[0] * l);
+                    outR[i] = limitOne (earlyR[(size_t) i] * e + late[1] * l);
+                }
+            },
+            [] (const LaneSection<1>& filter) noexcept { return filter.s[0].finiteLanes() == 0xf; }, guardedBandsThenMix);
         return;
     }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto e = earlyLevelSmoother.next();
-        const auto l = lateLevelSmoother.next();
-        for (int side = 0; side < numOutputs; ++side)
-        {
-            const auto mixed = earlyBuffer[(size_t) side][(size_t) i] * e + lateBuffer[(size_t) side][(size_t) i] * l;
-            wetOutput.setSample (side, offset + i, limitOne (mixed));
-        }
-    }
+    guardedBandsThenMix (lateBands);
 }
 
 void AuralithDSP::applySettings (const RoomSettings& next)

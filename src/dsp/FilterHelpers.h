@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd/float4.h"
+
 #include <JuceHeader.h>
 
 #include <algorithm>
@@ -35,11 +37,8 @@ inline float decibelsToGain (float dB) noexcept
     return juce::Decibels::decibelsToGain (dB, -100.0f);
 }
 
-/** The flush rule: subnormal, infinite and NaN values become 0. */
-inline float flush (float x) noexcept
-{
-    return std::isnormal (x) ? x : 0.0f;
-}
+/** The flush rule: subnormal, infinite and NaN values become 0 (one value or per lane). */
+using simd::flush;
 
 /** Non-finite values become 0; everything else passes. */
 inline float finiteOrZero (float x) noexcept

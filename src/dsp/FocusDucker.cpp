@@ -2,7 +2,7 @@
 
 #include "dsp/FilterHelpers.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,18 @@ constexpr float thresholdRangeDb = -60.0f;
 constexpr float floorDb = -100.0f;
 // Samples per piece of the stereo path (bounds its scratch arrays).
 constexpr int piece = 64;
+
+/** One step of the envelope follower on samples of type T (float: one channel; float4: channels
+    side by side): towards the rectified input x with the attack factor when x is above the
+    envelope, else with the release factor, flushed so that a non-finite input does not freeze it
+    and a decay does not linger in subnormal numbers. */
+template <class T>
+T follow (T& envelope, T x, T attack, T release, T one) noexcept
+{
+    const T k = simd::selectGreater (x, envelope, attack, release);
+    envelope = simd::flush (envelope * k + x * (one - k));
+    return envelope;
+}
 
 float smoothingFactor (float sampleRate, float seconds) noexcept
 {
@@ -52,8 +64,8 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
     gain = 1.0f;
 }
 
-FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
-                                        float strengthPercent, float recoveryMs) noexcept
+SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+                                         float strengthPercent, float recoveryMs) noexcept
 {
     thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
     thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
@@ -99,16 +111,11 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
     // of every sample, then the gains, then the ducking of the wet samples.
     if (numDetected == 2 && numWetChannels == 2 && numDrySamples >= numSamples)
     {
-        using fv3::float4;
+        using simd::float4;
         const float4 attack (channels[0].attackFactor, channels[1].attackFactor, 0.0f, 0.0f);
         const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
         const float4 one (1.0f), zero, threshold (thresholdGain);
         auto envelope = float4 (channels[0].envelope, channels[1].envelope, 0.0f, 0.0f);
-        auto follow = [&] (float4 x) noexcept {
-            const auto k = float4::select (float4::greater (x, envelope), attack, release);
-            envelope = (envelope * k + x * (one - k)).flushed();
-            return envelope;
-        };
 
         const auto* dryL = dry.getReadPointer (0);
         const auto* dryR = dry.getReadPointer (1);
@@ -125,7 +132,7 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
             // Both followers over the piece (left envelopes into `levels`, right ones into `gains`),
             // then level = max(max(0, left), right), as std::max computes it (max(a, b) here is
             // a > b ? a : b).
-            fv3::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (x.magnitude()); });
+            simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (envelope, x.magnitude(), attack, release, one); });
             auto overThreshold = float4();
             int j = 0;
             for (; j + 4 <= n; j += 4)
@@ -194,11 +201,7 @@ FV3_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juc
         {
             auto& follower = channels[(size_t) ch];
             const auto x = j < numDrySamples ? std::abs (dry.getSample (ch, j)) : 0.0f;
-            const auto k = x > follower.envelope ? follower.attackFactor : follower.releaseFactor;
-            // A non-finite dry sample must not freeze the follower, and a decaying envelope must
-            // not linger in subnormal numbers.
-            follower.envelope = auralith::filtering::flush (follower.envelope * k + x * (1.0f - k));
-            level = std::max (level, follower.envelope);
+            level = std::max (level, follow (follower.envelope, x, follower.attackFactor, follower.releaseFactor, 1.0f));
         }
 
         computeGain (level);

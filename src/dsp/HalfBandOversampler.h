@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <JuceHeader.h>
 
@@ -18,6 +18,16 @@
 class HalfBandOversampler
 {
 public:
+    /** One first-order allpass section (in z^−2) of a polyphase path with coefficient c and state lv,
+        on samples of type T: float for one channel, float4 for the lanes of a stereo block. */
+    template <class T>
+    static T allpassStage (T c, T& lv, T input) noexcept
+    {
+        const T output = c * input + lv;
+        lv = input - c * output;
+        return output;
+    }
+
     /** Designs the filters and sizes the state and buffers for `numChannels` channels and blocks of up
         to `maxBlockSize` input samples, all cleared. Allocates. */
     HalfBandOversampler (int numChannels, int maxBlockSize)
@@ -49,9 +59,9 @@ public:
             UpLanes lanes (up);
             for (int i = 0; i < n; ++i)
             {
-                fv3::float4 delayed;
-                const auto direct = lanes.step (fv3::float4 (input[0][i], input[1][i], input[0][i], input[1][i]), delayed);
-                fv3::float4::lowHigh (direct, delayed).store (buffer.data() + 4 * i);
+                simd::float4 delayed;
+                const auto direct = lanes.step (simd::float4 (input[0][i], input[1][i], input[0][i], input[1][i]), delayed);
+                simd::float4::lowHigh (direct, delayed).store (buffer.data() + 4 * i);
             }
             lanes.store();
         }
@@ -73,12 +83,12 @@ public:
     {
         if (isStereo (numChannels))
         {
-            auto delay = fv3::float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
+            auto delay = simd::float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
             DownLanes lanes (down);
             for (int i = 0; i < n; ++i)
             {
-                fv3::float4 delayedOut;
-                const auto direct = lanes.step (fv3::float4::load (buffer.data() + 4 * i), delayedOut);
+                simd::float4 delayedOut;
+                const auto direct = lanes.step (simd::float4::load (buffer.data() + 4 * i), delayedOut);
                 alignas (16) float out[4];
                 downSampled (direct, delayedOut, delay).store (out);
                 output[0][i] = out[0];
@@ -111,9 +121,9 @@ public:
         input, in one pass over the frames, with the same result. `shape` takes and gives the four
         up-sampled values of a frame (left even, right even, left odd, right odd). */
     template <class Shape>
-    FV3_HOT_LOOP void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
+    SIMD_HOT_LOOP void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
     {
-        using fv3::float4;
+        using simd::float4;
         UpLanes upLanes (up);
         DownLanes downLanes (down);
         auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
@@ -205,20 +215,12 @@ private:
         {
             auto input = in (i, false);
             for (int k = 0; k < f.directStages; ++k)
-            {
-                const auto output = c[k] * input + lv1[k];
-                lv1[k] = input - c[k] * output;
-                input = output;
-            }
+                input = allpassStage (c[k], lv1[k], input);
             const auto direct = input;
 
             input = in (i, true);
             for (int k = f.directStages; k < f.numStages; ++k)
-            {
-                const auto output = c[k] * input + lv1[k];
-                lv1[k] = input - c[k] * output;
-                input = output;
-            }
+                input = allpassStage (c[k], lv1[k], input);
             out (i, direct, input);
         }
     }
@@ -231,7 +233,7 @@ private:
     template <int paired, int extra>
     struct StereoLanes
     {
-        using float4 = fv3::float4;
+        using float4 = simd::float4;
 
         static bool fits (const Polyphase& f) noexcept
         {
@@ -265,9 +267,7 @@ private:
             {
                 if (k == paired)
                     delayed = input;
-                const auto output = alpha[k] * input + lv[k];
-                lv[k] = input - alpha[k] * output;
-                input = output;
+                input = allpassStage (alpha[k], lv[k], input);
             }
             if constexpr (extra == 0)
                 delayed = input;
@@ -302,10 +302,10 @@ private:
 
     /** The down-sampler's output of one frame from its direct-path output and the delayed path's
         output of the previous frame (lanes 0, 1 of `delay`), which then becomes this frame's. */
-    static fv3::float4 downSampled (fv3::float4 direct, fv3::float4 delayedOut, fv3::float4& delay) noexcept
+    static simd::float4 downSampled (simd::float4 direct, simd::float4 delayedOut, simd::float4& delay) noexcept
     {
-        const auto y = (delay + direct) * fv3::float4 (0.5f);
-        delay = fv3::float4::highHalves (delayedOut, delayedOut);
+        const auto y = (delay + direct) * simd::float4 (0.5f);
+        delay = simd::float4::highHalves (delayedOut, delayedOut);
         return y;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/Guarded.h"
+#include "simd/float4.h"
 
 #include <JuceHeader.h>
 
@@ -13,11 +14,32 @@
 
 namespace auralith::filtering
 {
-using fv3::float4;
+using simd::float4;
 
 /** The recursion of juce::dsp::IIR::Filter::processSample (transposed direct form II) for a first-
-    or second-order coefficient set, on four lanes at once: each lane computes bit for bit what the
-    framework's filter computes for one channel. Coefficients are normalised (b0 … bN, a1 … aN). */
+    or second-order set of normalised coefficients c (b0 … bN, a1 … aN) and the states s, on samples
+    of type T: float for one channel, float4 for four lanes, each computing bit for bit what the
+    framework's filter computes for one channel. */
+template <int order, class T>
+inline T transposedStep (const T* c, T* s, T x) noexcept
+{
+    static_assert (order == 1 || order == 2, "first- or second-order sections only");
+    const T y = c[0] * x + s[0];
+
+    if constexpr (order == 2)
+    {
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+    }
+    else
+    {
+        s[0] = c[1] * x - c[2] * y;
+    }
+
+    return y;
+}
+
+/** A first- or second-order section on four lanes at once (see transposedStep). */
 template <int order>
 struct LaneSection
 {
@@ -25,22 +47,7 @@ struct LaneSection
     static constexpr int numCoefficients = 2 * order + 1;
 
     /** One step of every lane. */
-    float4 step (float4 x) noexcept
-    {
-        const auto y = c[0] * x + s[0];
-
-        if constexpr (order == 2)
-        {
-            s[0] = c[1] * x - c[3] * y + s[1];
-            s[1] = c[2] * x - c[4] * y;
-        }
-        else
-        {
-            s[0] = c[1] * x - c[2] * y;
-        }
-
-        return y;
-    }
+    float4 step (float4 x) noexcept { return transposedStep<order> (c, s, x); }
 
     /** One step whose non-finite lanes give 0 and clear their state (what `processSample` of
         FilterHelpers does for one channel), so a NaN cannot stay trapped in the filter. */
@@ -142,19 +149,7 @@ public:
     /** One sample of one channel; a non-finite result gives 0 and clears that channel. */
     float processSample (int channel, float x) noexcept
     {
-        auto& s = states[(size_t) channel].s;
-        const auto* c = coefficients.data();
-        const auto y = (c[0] * x) + s[0];
-
-        if constexpr (order == 2)
-        {
-            s[0] = (c[1] * x) - (c[3] * y) + s[1];
-            s[1] = (c[2] * x) - (c[4] * y);
-        }
-        else
-        {
-            s[0] = (c[1] * x) - (c[2] * y);
-        }
+        const auto y = transposedStep<order> (coefficients.data(), states[(size_t) channel].s, x);
 
         if (std::isfinite (y))
             return y;
@@ -178,30 +173,8 @@ public:
         for (int k = 0; k < order; ++k)
             lanes.s[k] = float4 (states[0].s[k], states[1].s[k], 0.0f, 0.0f);
 
-        // Four samples at a time: transposed into (left, right) pairs in lanes 0 and 1 and back.
         constexpr int stereoLanes = 0x3;
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto l = float4::load (left + i), r = float4::load (right + i);
-            const auto first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
-            const auto y0 = lanes.guardedStep (first, stereoLanes);
-            const auto y1 = lanes.guardedStep (float4::highHalves (first, first), stereoLanes);
-            const auto y2 = lanes.guardedStep (second, stereoLanes);
-            const auto y3 = lanes.guardedStep (float4::highHalves (second, second), stereoLanes);
-            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            float4::evenLanes (a, b).store (left + i);
-            float4::oddLanes (a, b).store (right + i);
-        }
-
-        for (; i < n; ++i)
-        {
-            const auto y = lanes.guardedStep (float4 (left[i], right[i], 0.0f, 0.0f), stereoLanes);
-            alignas (16) float out[4];
-            y.store (out);
-            left[i] = out[0];
-            right[i] = out[1];
-        }
+        simd::mapStereo (left, right, left, right, n, [&lanes] (float4 x) { return lanes.guardedStep (x, stereoLanes); });
 
         for (int k = 0; k < order; ++k)
         {
@@ -217,28 +190,26 @@ public:
 
         Both filters run side by side in four lanes, the first on the left and right input in lanes
         0 and 1, the second one sample behind on the first's outputs in lanes 2 and 3, without the
-        non-finite guard, over pieces of up to `cascadePiece` frames. A piece that ends with a
-        non-finite state is run again from its saved state with the guarded steps. That gives the
-        same result: a non-finite output makes the state its step writes non-finite, and from there
-        every later output and state of that lane, so a piece whose final states are finite met no
-        non-finite output. */
-    FV3_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
-                                             float* outL, float* outR, int n, float inputGain) noexcept
+        non-finite guard, over pieces of up to `cascadePiece` frames; a piece that ends with a
+        non-finite state runs again from its saved state with the guarded steps (see
+        simd::runUnguardedOrRerun: the same result). */
+    SIMD_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
+                                              float* outL, float* outR, int n, float inputGain) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
         LaneSection<order> lanes;
         for (int k = 0; k < numCoefficients; ++k)
             lanes.c[k] = float4 (first.coefficients[(size_t) k], first.coefficients[(size_t) k],
                                  second.coefficients[(size_t) k], second.coefficients[(size_t) k]);
-        auto load = [&] {
+        auto load = [&] (LaneSection<order>& to) {
             for (int k = 0; k < order; ++k)
-                lanes.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
+                to.s[k] = float4 (first.states[0].s[k], first.states[1].s[k], second.states[0].s[k], second.states[1].s[k]);
         };
-        auto store = [&] {
+        auto store = [&] (const LaneSection<order>& from) {
             for (int k = 0; k < order; ++k)
             {
                 alignas (16) float v[4];
-                lanes.s[k].store (v);
+                from.s[k].store (v);
                 first.states[0].s[k] = v[0];
                 first.states[1].s[k] = v[1];
                 second.states[0].s[k] = v[2];
@@ -246,7 +217,7 @@ public:
             }
         };
 
-        load();
+        load (lanes);
         // Filtering in place, a piece's input is kept for a rerun in a scaled copy.
         const auto inPlace = outL == inL || outL == inR || outR == inL || outR == inR;
         alignas (16) float copyL[cascadePiece], copyR[cascadePiece];
@@ -264,23 +235,20 @@ public:
                 pieceR = copyR;
                 pieceGain = 1.0f; // exact: x × 1 is x
             }
-            float4 saved[order];
-            std::copy (lanes.s, lanes.s + order, saved);
 
-            runCascade (lanes, pieceL, pieceR, pieceGain, outL + start, outR + start, m);
-
-            if ((lanes.s[0].finiteLanes() & lanes.s[1].finiteLanes()) != 0xf)
-            {
-                std::copy (saved, saved + order, lanes.s);
-                store();
-                scaledCopy (pieceL, outL + start, m, pieceGain);
-                scaledCopy (pieceR, outR + start, m, pieceGain);
-                first.processStereo (outL + start, outR + start, m);
-                second.processStereo (outL + start, outR + start, m);
-                load();
-            }
+            simd::runUnguardedOrRerun (
+                lanes, [&] (LaneSection<order>& trial) SIMD_INLINE_LAMBDA { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m); },
+                [] (const LaneSection<order>& trial) { return (trial.s[0].finiteLanes() & trial.s[1].finiteLanes()) == 0xf; },
+                [&] (LaneSection<order>& saved) SIMD_INLINE_LAMBDA {
+                    store (saved);
+                    scaledCopy (pieceL, outL + start, m, pieceGain);
+                    scaledCopy (pieceR, outR + start, m, pieceGain);
+                    first.processStereo (outL + start, outR + start, m);
+                    second.processStereo (outL + start, outR + start, m);
+                    load (saved);
+                });
         }
-        store();
+        store (lanes);
     }
 
     /** True when filtering channels 0 and 1 (`left`, `right`) would give every sample back
@@ -342,7 +310,7 @@ private:
     /** Lanes where x is finite, not −0 and of a magnitude below `bound` (a NaN never is). */
     static float4 boundedAndNotNegativeZero (float4 x, float4 bound) noexcept
     {
-#if FV3_FLOAT4_SSE2
+#if SIMD_FLOAT4_SSE2
         const __m128 isNegativeZero = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (x.v), _mm_set1_epi32 ((int) 0x80000000u)));
         return _mm_andnot_ps (isNegativeZero, _mm_cmplt_ps (x.magnitude().v, bound.v));
 #else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cmath>
 #include <cstdint>
@@ -53,9 +53,9 @@ inline float tanh (float x) noexcept
 }
 
 /** tanh of four values. */
-inline fv3::float4 tanh (fv3::float4 x) noexcept
+inline simd::float4 tanh (simd::float4 x) noexcept
 {
-#if FV3_FLOAT4_SSE2
+#if SIMD_FLOAT4_SSE2
     const __m128 sign = _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
     const __m128 a = _mm_xor_ps (x.v, sign);
     const auto polynomial = [] (__m128 v, std::initializer_list<float> c) {
@@ -99,7 +99,7 @@ inline fv3::float4 tanh (fv3::float4 x) noexcept
     x.store (lanes);
     for (auto& v : lanes)
         v = tanh (v);
-    return fv3::float4::load (lanes);
+    return simd::float4::load (lanes);
 #endif
 }
 } // namespace auralith::softclip

@@ -1,6 +1,6 @@
 #include "fv3/allpass2_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
     for (std::int64_t done = 0; done < count;)
@@ -25,12 +25,8 @@ FV3_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float*
             const float4 gi4 (gi), go4 (go), di4 (di), do4 (dO);
             for (; i + 4 <= done + run; i += 4)
             {
-                const float4 b2 = float4::load (out + i);
-                const float4 t = float4::load (x + i) + go4 * b2;
-                const float4 y = (b2 * do4 - go4 * t).flushed();
-                const float4 b1 = float4::load (in + i);
-                const float4 u = t + gi4 * b1;
-                const float4 v = (b1 * di4 - gi4 * u).flushed();
+                float4 u, v;
+                const float4 y = allpass2Step (float4::load (x + i), float4::load (out + i), float4::load (in + i), go4, gi4, do4, di4, u, v);
                 v.store (out + i);
                 u.store (in + i);
                 u.store (innerWritten + i);
@@ -40,12 +36,8 @@ FV3_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float*
         }
         for (; i < done + run; ++i)
         {
-            const float b2 = out[i];
-            const float t = x[i] + go * b2;
-            const float y = flush (b2 * dO - go * t);
-            const float b1 = in[i];
-            const float u = t + gi * b1;
-            const float v = flush (b1 * di - gi * u);
+            float u, v;
+            const float y = allpass2Step (x[i], out[i], in[i], go, gi, dO, di, u, v);
             out[i] = v;
             in[i] = u;
             innerWritten[i] = u;

@@ -6,6 +6,20 @@
 namespace fv3
 {
 
+/** One step of the nested allpass on samples of type T (float, or float4 for four samples whose reads
+    do not meet each other's writes): b2 and b1 are what the outer and the inner buffer hold for the
+    step, go, gi, dO, di the outer and inner feedbacks and decays. Returns the output; the inner
+    buffer takes innerWritten, the outer one outerWritten. */
+template <class T>
+inline T allpass2Step (T x, T b2, T b1, T go, T gi, T dO, T di, T& innerWritten, T& outerWritten) noexcept
+{
+    const T t = x + go * b2;
+    const T y = flush (b2 * dO - go * t);
+    innerWritten = t + gi * b1;
+    outerWritten = flush (b1 * di - gi * innerWritten);
+    return y;
+}
+
 class allpass2_f
 {
 public:
@@ -14,14 +28,8 @@ public:
     {
         float* const outerSlot = outer.buffer.get() + outer.index;
         float* const innerSlot = inner.buffer.get() + inner.index;
-        const float b2 = *outerSlot;
-        const float t = x + outerFeedback * b2;
-        const float out = flush (b2 * outerDecay - outerFeedback * t);
-        const float b1 = *innerSlot;
-        const float u = t + innerFeedback * b1;
-        const float v = b1 * innerDecay - innerFeedback * u;
-        *outerSlot = flush (v);
-        *innerSlot = u;
+        const float out = allpass2Step (x, *outerSlot, *innerSlot, outerFeedback, innerFeedback, outerDecay, innerDecay,
+                                        *innerSlot, *outerSlot);
         inner.index = inner.next (inner.index);
         outer.index = outer.next (outer.index);
         return out;

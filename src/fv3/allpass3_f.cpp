@@ -1,6 +1,6 @@
 #include "fv3/allpass3_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,14 +9,16 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
-                                            float* written3) noexcept
+SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+                                             float* written3) noexcept
 {
     // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
     // the next wrap of any index, need no index tests.
     const std::int64_t wrapFree = 2 * modSize + 1;
     // Groups of four need every read at least four samples old.
     const bool vectors = line1.size - 2 * modSize >= 4 && line2.size >= 4 && line3.size >= 4;
+    const allpass3Gains<float> scalar = gains<float>();
+    const allpass3Gains<float4> g = gains<float4>();
     for (std::int64_t done = 0; done < count;)
     {
         std::int64_t run = std::min ({ count - done, line1.size - readIndex1, line1.size - line1.index,
@@ -25,15 +27,7 @@ FV3_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::in
         {
             run = std::min (run, wrapFree - readIndex1);
             for (std::int64_t i = done; i < done + run; ++i)
-            {
-                float* const slot1 = line1.buffer.get() + line1.index;
-                float* const slot2 = line2.buffer.get() + line2.index;
-                float* const slot3 = line3.buffer.get() + line3.index;
-                x[i] = process (x[i], p[i]);
-                written1[i] = *slot1;
-                written2[i] = *slot2;
-                written3[i] = *slot3;
-            }
+                x[i] = step (x[i], p[i], scalar, written1[i], written2[i], written3[i]);
         }
         else
         {
@@ -45,57 +39,39 @@ FV3_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::in
             if (vectors)
             {
                 // Four samples at a time: within a group no read meets a value the group writes.
-                const float4 f1 (feedback1), f2 (feedback2), f3 (feedback3), d1 (decay1), d2 (decay2), d3 (decay3);
                 for (; i + 4 <= done + run; i += 4)
                 {
-                    const float4 b3 = float4::load (s3 + i);
-                    const float4 t3 = f3 * b3 + float4::load (x + i);
-                    const float4 out = (b3 * d3 - f3 * t3).flushed();
-                    const float4 b2 = float4::load (s2 + i);
-                    const float4 t2 = f2 * b2 + t3;
-                    const float4 w3 = (b2 * d2 - f2 * t2).flushed();
-                    w3.store (s3 + i);
-                    w3.store (written3 + i);
                     // Each point holds its whole part, then frac and rest.
                     const float4 q0 = float4::load (reinterpret_cast<const float*> (p + i));
                     const float4 q1 = float4::load (reinterpret_cast<const float*> (p + i + 1));
                     const float4 q2 = float4::load (reinterpret_cast<const float*> (p + i + 2));
                     const float4 q3 = float4::load (reinterpret_cast<const float*> (p + i + 3));
                     const float4 fr01 = float4::interleaveHigh (q0, q1), fr23 = float4::interleaveHigh (q2, q3);
-                    const float4 frac = float4::lowHalves (fr01, fr23), rest = float4::highHalves (fr01, fr23);
                     const float4 a = float4::interleaveLow (float4::load2 (read + i - p[i].whole - 1),
                                                             float4::load2 (read + i + 1 - p[i + 1].whole - 1));
                     const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - p[i + 2].whole - 1),
                                                             float4::load2 (read + i + 3 - p[i + 3].whole - 1));
-                    const float4 mv = frac * float4::lowHalves (a, b) + rest * float4::highHalves (a, b);
-                    const float4 t1 = f1 * mv + t2;
-                    const float4 w2 = (mv * d1 - f1 * t1).flushed();
+                    float4 w3, w2, w1;
+                    const float4 out = allpass3Step (float4::load (x + i), float4::load (s3 + i), float4::load (s2 + i),
+                                                     float4::lowHalves (a, b), float4::highHalves (a, b),
+                                                     float4::lowHalves (fr01, fr23), float4::highHalves (fr01, fr23), g, w3, w2, w1);
+                    w3.store (s3 + i);
+                    w3.store (written3 + i);
                     w2.store (s2 + i);
                     w2.store (written2 + i);
-                    t1.store (s1 + i);
-                    t1.store (written1 + i);
+                    w1.store (s1 + i);
+                    w1.store (written1 + i);
                     out.store (x + i);
                 }
             }
             for (; i < done + run; ++i)
             {
                 const float* const r = read + i - p[i].whole;
-                const float b3 = s3[i];
-                const float t3 = feedback3 * b3 + x[i];
-                const float out = flush (b3 * decay3 - feedback3 * t3);
-                const float b2 = s2[i];
-                const float t2 = feedback2 * b2 + t3;
-                const float w3 = flush (b2 * decay2 - feedback2 * t2);
-                s3[i] = w3;
-                const float mv = p[i].frac * r[-1] + p[i].rest * r[0];
-                const float t1 = feedback1 * mv + t2;
-                const float w2 = flush (mv * decay1 - feedback1 * t1);
-                s2[i] = w2;
-                s1[i] = t1;
-                written1[i] = t1;
-                written2[i] = w2;
-                written3[i] = w3;
-                x[i] = out;
+                float w3, w2, w1;
+                x[i] = allpass3Step (x[i], s3[i], s2[i], r[-1], r[0], p[i].frac, p[i].rest, scalar, w3, w2, w1);
+                s3[i] = written3[i] = w3;
+                s2[i] = written2[i] = w2;
+                s1[i] = written1[i] = w1;
             }
             readIndex1 = readIndex1 + run < line1.size ? readIndex1 + run : readIndex1 + run - line1.size;
             line1.advance (run);

@@ -7,6 +7,31 @@
 namespace fv3
 {
 
+/** Feedbacks and decays of the three allpasses of allpass3_f, as samples of type T. */
+template <class T>
+struct allpass3Gains
+{
+    T feedback1, feedback2, feedback3, decay1, decay2, decay3;
+};
+
+/** One step of the double-nested allpass on samples of type T (float: one sample; float4: four
+    samples at once whose reads do not meet each other's writes). b3 and b2 are what buffers 3 and 2
+    hold for the step; buffer1 is read between `older` and `newer` with the weights frac and rest
+    (linear interpolation). Returns the output; w3, w2 and w1 are written to buffers 3, 2 and 1. */
+template <class T>
+inline T allpass3Step (T x, T b3, T b2, T older, T newer, T frac, T rest, const allpass3Gains<T>& g, T& w3, T& w2,
+                       T& w1) noexcept
+{
+    const T t3 = g.feedback3 * b3 + x;
+    const T out = flush (b3 * g.decay3 - g.feedback3 * t3);
+    const T t2 = g.feedback2 * b2 + t3;
+    w3 = flush (b2 * g.decay2 - g.feedback2 * t2);
+    const T mv = frac * older + rest * newer;
+    w1 = g.feedback1 * mv + t2;
+    w2 = flush (mv * g.decay1 - g.feedback1 * w1);
+    return out;
+}
+
 class allpass3_f
 {
 public:
@@ -16,30 +41,8 @@ public:
     /** One sample with the buffer1 read offset p; requires storage. */
     float process (float x, const modpoint& p) noexcept
     {
-        float* const buf1 = line1.buffer.get();
-        float* const slot2 = line2.buffer.get() + line2.index;
-        float* const slot3 = line3.buffer.get() + line3.index;
-        const std::int64_t r = readIndex1 - p.whole < 0 ? readIndex1 - p.whole + line1.size : readIndex1 - p.whole;
-        const std::int64_t r1 = r < 1 ? r - 1 + line1.size : r - 1;
-
-        const float b3 = *slot3;
-        const float t3 = feedback3 * b3 + x;
-        const float out = flush (b3 * decay3 - feedback3 * t3);
-
-        const float b2 = *slot2;
-        const float t2 = feedback2 * b2 + t3;
-        *slot3 = flush (b2 * decay2 - feedback2 * t2);
-
-        const float mv = p.frac * buf1[r1] + p.rest * buf1[r]; // linear interpolation
-        const float t1 = feedback1 * mv + t2;
-        *slot2 = flush (mv * decay1 - feedback1 * t1);
-
-        buf1[line1.index] = t1;
-        line1.index = line1.next (line1.index);
-        readIndex1 = line1.next (readIndex1);
-        line2.index = line2.next (line2.index);
-        line3.index = line3.next (line3.index);
-        return out;
+        float w1, w2, w3;
+        return step (x, p, gains<float>(), w1, w2, w3);
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i], keeping the values written
@@ -93,6 +96,33 @@ public:
     float getdepth() const noexcept { return depth; }
 
 private:
+    /** process() with the given gains; w1, w2 and w3 take the values written to the three buffers. */
+    float step (float x, const modpoint& p, const allpass3Gains<float>& g, float& w1, float& w2, float& w3) noexcept
+    {
+        float* const buf1 = line1.buffer.get();
+        float* const slot2 = line2.buffer.get() + line2.index;
+        float* const slot3 = line3.buffer.get() + line3.index;
+        const std::int64_t r = readIndex1 - p.whole < 0 ? readIndex1 - p.whole + line1.size : readIndex1 - p.whole;
+        const std::int64_t r1 = r < 1 ? r - 1 + line1.size : r - 1;
+        float v3, v2, v1;
+        const float out = allpass3Step (x, *slot3, *slot2, buf1[r1], buf1[r], p.frac, p.rest, g, v3, v2, v1);
+        *slot3 = w3 = v3;
+        *slot2 = w2 = v2;
+        buf1[line1.index] = w1 = v1;
+        line1.index = line1.next (line1.index);
+        readIndex1 = line1.next (readIndex1);
+        line2.index = line2.next (line2.index);
+        line3.index = line3.next (line3.index);
+        return out;
+    }
+
+    /** The feedbacks and decays as samples of type T (all lanes alike). */
+    template <class T>
+    allpass3Gains<T> gains() const noexcept
+    {
+        return { T (feedback1), T (feedback2), T (feedback3), T (decay1), T (decay2), T (decay3) };
+    }
+
     std::int64_t readStart() const noexcept { return line1.size > 0 ? (2 * modSize) % line1.size : 0; }
 
     float feedback1 = 0.0f;

@@ -1,6 +1,6 @@
 #include "fv3/allpass_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcept
 {
     const float g = feedback;
     // With at least four samples of delay, four samples at a time read nothing they write.
@@ -22,18 +22,15 @@ FV3_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexcep
             const float4 g4 (g);
             for (; i + 4 <= length; i += 4)
             {
-                const float4 b = float4::load (slot + i);
-                const float4 t = float4::load (in + i) + g4 * b;
+                float4 t;
+                const float4 y = allpassStep (float4::load (in + i), float4::load (slot + i), g4, t);
                 t.store (slot + i);
-                (b - g4 * t).flushed().store (in + i);
+                y.store (in + i);
             }
         }
         for (; i < length; ++i)
         {
-            const float b = slot[i];
-            const float t = in[i] + g * b;
-            slot[i] = t;
-            in[i] = flush (b - g * t);
+            in[i] = allpassStep (in[i], slot[i], g, slot[i]);
         }
     });
 }
@@ -47,8 +44,8 @@ void allpass_f::setsize (std::int64_t n)
     {
         // With zero input each pending sample b leaves as b − g·(g·b), flushed.
         line.resizeCarrying (n, [g] (float b) {
-            const float t = 0.0f + g * b;
-            return flush (b - g * t);
+            float written;
+            return allpassStep (0.0f, b, g, written);
         });
     }
     catch (const std::bad_alloc&)

@@ -6,6 +6,16 @@
 namespace fv3
 {
 
+/** One step of the allpass on samples of type T (float, or float4 for four samples whose reads do not
+    meet each other's writes): b is what the delay holds for the step; it takes written = x + g·b;
+    returns b − g·written, flushed. */
+template <class T>
+inline T allpassStep (T x, T b, T g, T& written) noexcept
+{
+    written = x + g * b;
+    return flush (b - g * written);
+}
+
 class allpass_f
 {
 public:
@@ -13,11 +23,9 @@ public:
     float process (float x) noexcept
     {
         float* const slot = line.buffer.get() + line.index;
-        const float b = *slot;
-        const float t = x + feedback * b;
-        *slot = t;
+        const float y = allpassStep (x, *slot, feedback, *slot);
         line.index = line.next (line.index);
-        return flush (b - feedback * t);
+        return y;
     }
 
     /** Runs process() over count samples in place. Requires storage. */

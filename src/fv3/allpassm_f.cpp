@@ -1,6 +1,6 @@
 #include "fv3/allpassm_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -10,10 +10,10 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void allpassm_f::modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
+SIMD_HOT_LOOP void allpassm_f::modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
 {
     std::int64_t i = 0;
-#if FV3_FLOAT4_SSE2
+#if SIMD_FLOAT4_SSE2
     // The steps of modulateDepth on four values: the clamp, depth · (m + 1) in double, the floor by
     // truncation (the value is not negative) and the adjustment at the longest delay.
     const __m128d depthWide = _mm_set1_pd (static_cast<double> (depth));
@@ -54,7 +54,7 @@ FV3_HOT_LOOP void allpassm_f::modulateBlock (float depth, float sign, const floa
         out[i] = modulateDepth (depth, sign * m[i]);
 }
 
-FV3_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
 {
     if (count > slack)
     {
@@ -74,11 +74,8 @@ FV3_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const f
         for (std::int64_t i = 0; i < count; ++i)
         {
             const float* const r = read + i - p[i].whole;
-            s = flush (r[-1] + p[i].rest * (r[0] - s));
             gNow = g + sign * jitter[i];
-            const float t = s * gNow + x[i];
-            write[i] = t;
-            x[i] = d * s - t * gNow;
+            x[i] = allpassmStep (x[i], r[-1], r[0], p[i].rest, gNow, d, s, write[i]);
         }
         cursor += count;
         state = s;

@@ -1,11 +1,23 @@
 // Allpass whose delay is read at a modulated, fractional position (first-order allpass interpolation).
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3
 {
+
+/** One step of the modulated allpass on samples of type T (float: one element; float4: up to four
+    side by side). The interpolation state moves to older + rest · (newer − state), flushed (a
+    first-order allpass interpolation between the two samples read); the delay takes
+    written = state · g + x; the output is decay · state − written · g. */
+template <class T>
+inline T allpassmStep (T x, T older, T newer, T rest, T g, T decay, T& state, T& written) noexcept
+{
+    state = flush (older + rest * (newer - state));
+    written = state * g + x;
+    return decay * state - written * g;
+}
 
 class allpassm_f
 {
@@ -40,10 +52,8 @@ public:
     {
         reserve (1);
         feedbackNow = feedback + jitter;
-        state = flush (older (p) + p.rest * (newer (p) - state));
-        const float t = state * feedbackNow + x;
-        *cursor++ = t;
-        return decay * state - t * feedbackNow;
+        const float a = older (p), b = newer (p);
+        return allpassmStep (x, a, b, p.rest, feedbackNow, decay, state, *cursor++);
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i] and jitter sign · jitter[i]. */

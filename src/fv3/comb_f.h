@@ -1,7 +1,7 @@
 // Damped comb filter; the late reverb also uses its buffer as a feed-forward delay.
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3
@@ -74,7 +74,9 @@ void comb_f::forwardMix (float* y, const float* gain, std::int64_t count) noexce
 {
     // Each sample reads its slot before writing it and the positions of a run are distinct, so four
     // samples at a time read nothing the group writes.
-    line.walk (count, [y, gain] (float* slot, std::int64_t done, std::int64_t length) {
+    // The mix of one sample, or of four.
+    const auto mix = [] (auto in, auto g, auto e) noexcept { return flush (Subtract ? in - g * e : in + g * e); };
+    line.walk (count, [y, gain, mix] (float* slot, std::int64_t done, std::int64_t length) {
         float* const x = y + done;
         const float* const g = gain + done;
         std::int64_t i = 0;
@@ -83,15 +85,14 @@ void comb_f::forwardMix (float* y, const float* gain, std::int64_t count) noexce
             const float4 e = float4::load (slot + i);
             const float4 in = float4::load (x + i);
             in.store (slot + i);
-            const float4 p = float4::load (g + i) * e;
-            (Subtract ? in - p : in + p).flushed().store (x + i);
+            mix (in, float4::load (g + i), e).store (x + i);
         }
         for (; i < length; ++i)
         {
             const float e = slot[i];
             const float in = x[i];
             slot[i] = in;
-            x[i] = flush (Subtract ? in - g[i] * e : in + g[i] * e);
+            x[i] = mix (in, g[i], e);
         }
     });
 }

@@ -1,5 +1,5 @@
 #include "fv3/delay_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,13 +8,13 @@
 namespace fv3
 {
 
-FV3_HOT_LOOP void delay_f::processBlock (float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void delay_f::processBlock (float* x, std::int64_t count) noexcept
 {
     if (line.size > 0)
         line.delayBlock (x, count);
 }
 
-FV3_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
 {
     if (line.size <= 0 || count <= 0)
         return;
@@ -28,7 +28,7 @@ FV3_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
     line.walk (count, [x] (float* slot, std::int64_t at, std::int64_t length) { std::copy_n (x + at, length, slot); });
 }
 
-FV3_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
+SIMD_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
 {
     const std::int64_t first = std::min (count, line.size - line.index);
     std::copy_n (line.buffer.get() + line.index, first, out);

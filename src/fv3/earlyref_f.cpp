@@ -1,5 +1,5 @@
 #include "fv3/earlyref_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include "fv3/reflections.h"
 
@@ -139,8 +139,8 @@ void earlyref_f::loadReflection (const float* newDelayL, const float* newGainL, 
     mute();
 }
 
-FV3_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vector<float>& gain,
-                                       const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
+SIMD_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vector<float>& gain,
+                                        const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
     // Groups of sums in vectors, tap by tap, each sum still adding its taps in table order.
     const float* const first = line.end() - n; // the first input of the pass
@@ -251,7 +251,7 @@ void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* out
     }
 }
 
-FV3_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* outR) noexcept
+SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* outR) noexcept
 {
     // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
     const float ownWet = wet1, otherWet = wet2;

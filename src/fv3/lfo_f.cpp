@@ -1,6 +1,6 @@
 #include "fv3/lfo_f.h"
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ void lfo_f::renormalise() noexcept
     }
 }
 
-FV3_HOT_LOOP void lfo_f::generate (float* out, std::int64_t count) noexcept
+SIMD_HOT_LOOP void lfo_f::generate (float* out, std::int64_t count) noexcept
 {
     while (count > 0)
     {
@@ -60,7 +60,7 @@ FV3_HOT_LOOP void lfo_f::generate (float* out, std::int64_t count) noexcept
     }
 }
 
-FV3_HOT_LOOP void lfo_f::generatePair (lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
+SIMD_HOT_LOOP void lfo_f::generatePair (lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept
 {
     if (! inStep (a, b))
     {

@@ -1,7 +1,7 @@
 // Sine oscillator made of a rotating unit vector, renormalised every few thousand samples.
 #pragma once
 
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/utils.h"
 
 namespace fv3
@@ -59,7 +59,7 @@ private:
 };
 
 template <class Sink>
-FV3_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
+SIMD_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
 {
     std::int64_t i = 0;
     while (i < count)

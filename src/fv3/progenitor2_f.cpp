@@ -182,7 +182,7 @@ void progenitor2_f::mute()
     }
 }
 
-FV3_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
+SIMD_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
 {
     const std::int64_t length = noiselength;
     float* const table = noisetable.L;
@@ -250,7 +250,7 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
     }
 }
 
-FV3_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
     static_assert (inputStages % 2 == 0, "two stages per pass");
     const float g = inputL[0].getfeedback();
@@ -301,19 +301,18 @@ FV3_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* 
 
         // Both stages are one sample into the pass at step 1, so at step i either lane writes at its
         // cursor + i − 1 and reads the (older, newer) pair that starts at its origin + i − 2 − whole. The
-        // stages run undecayed, so the output is state − t · feedback.
+        // stages run undecayed (decay 1: the output is state − t · feedback).
         float* const write0 = lane[0]->writeCursor() - 1;
         float* const write1 = lane[1]->writeCursor() - 1;
         float* const write2 = lane[2]->writeCursor() - 1;
         float* const write3 = lane[3]->writeCursor() - 1;
 
         // One step of all four lanes from the (older, newer) samples they read; returns what they write.
+        const float4 undecayed (1.0f);
         const auto step = [&] (std::int64_t i, float4 older, float4 newer) noexcept {
             const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
-            state = (older + laneRest[i] * (newer - state)).flushed();
-            const float4 gNow = laneFeedback[i];
-            const float4 t = state * gNow + in;
-            previous = state - t * gNow;
+            float4 t;
+            previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed, state, t);
             previous.storeHigh2 (chain + 2 * (i - 1)); // stage k + 1's output replaces its input
             return t;
         };
@@ -398,7 +397,7 @@ void progenitor2_f::processreplace (float* inL, float* inR, float* outL, float* 
         processPasses (inL, inR, outL, outR, count);
 }
 
-FV3_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
     for (std::int64_t done = 0; done < count;)
     {

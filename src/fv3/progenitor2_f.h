@@ -1,11 +1,21 @@
 // Modulated late reverb: the tank of progenitor_f fed through ten modulated allpasses per channel and a
 // cross-feed of four allpasses per channel, with fractal noise jittering the modulation and the
 // allpass feedback, an allpass before each bass filter and an output of thirty taps.
+//
+// A pass (processPasses, blockSize samples), per side X (L, R):
+//
+//   in ─ flush ─ dcBlockX ─ inputX[0] … inputX[9] ─┬───────────────────────────── (+) ─ inputLowpassX ─ tank
+//                                                  └─ crossX[0 … 3] ─ × crossmix ─→ (+) of the other side
+//
+// Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
+// Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs input
+// stages k and k + 1 of both sides together (k L, k R at sample i; k + 1 L, k + 1 R at sample i − 1).
+// The tank and what follows it: see progenitor_f.h; the output mixes the thirty taps per side.
 #pragma once
 
 #include "fv3/allpass_f.h"
 #include "fv3/allpassm_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 #include "fv3/progenitor_f.h"
 #include "fv3/slot_f.h"
 

@@ -1,5 +1,5 @@
 #include "fv3/progenitor_f.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,7 +407,7 @@ void progenitor_f::mute()
     combR.mute();
 }
 
-FV3_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
 {
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
@@ -444,7 +444,7 @@ FV3_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noi
     smooth.store();
 }
 
-FV3_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
+SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
 {
     // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
     // y − n · comb(y) on the right.
@@ -510,8 +510,8 @@ const modpoint* progenitor_f::offsets (modTrack& track, float depth, float sign,
     return track.points;
 }
 
-FV3_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
-                                           std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
+                                            std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -521,8 +521,8 @@ FV3_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
-                                                  std::int64_t off, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
+                                                   std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -533,8 +533,8 @@ FV3_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& 
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
-                                                 std::int64_t off, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
+                                                  std::int64_t off, std::int64_t b) noexcept
 {
     const tapList& list = tapsFrom[source];
     for (int i = 0; i < list.count; ++i)
@@ -545,7 +545,7 @@ FV3_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* 
     }
 }
 
-FV3_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
 {
     firstorder_f damp = h.damp;
     const float gain = bassgain, loop = loopgain;
@@ -581,8 +581,8 @@ FV3_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, c
     h.damp = damp;
 }
 
-FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                                               const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
+                                                const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
 {
     // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
     // delay's output, the delay's pending samples first, then the first allpass's output d samples back.
@@ -604,14 +604,14 @@ FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& betwe
         const float4 in = float4::interleaveLow (float4::load1 (x + i), float4::load1 (delayed));
         const float4 a = float4::interleaveLow (float4::load2 (read1 + i - p1[i].whole), float4::load2 (read2 + i - p2[i].whole));
         const float4 rest = float4::interleaveLow (float4::load1 (&p1[i].rest), float4::load1 (&p2[i].rest));
-        state = (a + rest * (float4::highHalves (a, a) - state)).flushed(); // lanes 0, 1 of a: older samples
         gNow = g + signs * float4 (jitter[i]);
-        const float4 t = state * gNow + in;
+        float4 t;
+        const float4 y = allpassmStep (in, a, float4::highHalves (a, a), rest, gNow, decays, state, t); // lanes 0, 1 of a: older samples
         alignas (16) float written[4], out[4];
         t.store (written);
         write1[i] = written[0];
         write2[i] = written[1];
-        (decays * state - t * gNow).store (out);
+        y.store (out);
         pairFirst[i] = out[0];
         x[i] = out[1];
     };
@@ -631,8 +631,8 @@ FV3_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& betwe
     between.processBlock (pairFirst, b); // the delay takes the first allpass's output; its outputs are used above
 }
 
-FV3_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
-                                           std::int64_t b, std::int64_t n, const float* jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off,
+                                            std::int64_t b, std::int64_t n, const float* jitter) noexcept
 {
     loopInput (h, fb, in, x, b);
 
@@ -678,7 +678,7 @@ void progenitor_f::dnestWithTaps (const tankHalf& h, float* x, std::int64_t off,
     bufferTapsAfter (h.dnest3Taps, written3, nullptr, off, b);
 }
 
-FV3_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
     delayWithTaps (h.delay2Taps, h.delay2, x, off, b);
     nestWithTaps (h, x, off, b);
@@ -701,8 +701,8 @@ inline float4 pairOf (const float* a, const float* b) noexcept
 }
 } // namespace
 
-FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
-                                           std::int64_t n, const float* jitter, float* outR) noexcept
+SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
+                                            std::int64_t n, const float* jitter, float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
     // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
@@ -763,17 +763,17 @@ FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf&
         const float4 a = float4::interleaveLow (float4::load2 (read0 + j - pL1[j].whole), float4::load2 (read1 + j - pL2[j].whole));
         const float4 b = float4::interleaveLow (float4::load2 (read2 + j - pR1[j].whole), float4::load2 (read3 + j - pR2[j].whole));
         const float4 weights (pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
-        state = (float4::lowHalves (a, b) + weights * (float4::highHalves (a, b) - state)).flushed();
         const float4 jit = pairOf (jL + j, jR + j);
         gNow = g + signs * float4::interleaveLow (jit, jit);
-        const float4 t = state * gNow + in;
+        float4 t;
+        const float4 y = allpassmStep (in, float4::lowHalves (a, b), float4::highHalves (a, b), weights, gNow, decays, state, t);
         alignas (16) float written[4], out[4];
         t.store (written);
         write0[j] = written[0];
         write1[j] = written[1];
         write2[j] = written[2];
         write3[j] = written[3];
-        (decays * state - t * gNow).store (out);
+        y.store (out);
         firstOutL[j] = out[0];
         outL[j] = out[1];
         firstOutR[j] = out[2];
@@ -805,8 +805,8 @@ FV3_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf&
     right.delay1.push (firstOutR, m);
 }
 
-FV3_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
-                                                std::int64_t n, const float* jitter) noexcept
+SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
+                                                 std::int64_t n, const float* jitter) noexcept
 {
     // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
     // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
@@ -832,7 +832,7 @@ FV3_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tank
     delayL4.push (halfL, b); // its outputs were peeked into feedbackIn
 }
 
-FV3_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
+SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
     const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
                           fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3 };

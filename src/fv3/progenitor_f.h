@@ -1,6 +1,35 @@
 // Late reverb tank: two cross-coupled halves of modulated, nested and double-nested allpasses and
 // delays, with decay gains from a decay time, damping, a bass branch, LFO modulation, output taps,
 // LFO-modulated feed-forward combs and an output low-pass. Lengths are given at 34125 Hz.
+//
+// The tank (X is L or R; left sign s = +1, right s = −1; m is the smoothed tank LFO, tankMod):
+//
+//   fb ──┬──────────────────────────────────── (+) ─ × loopgain ─ (+) ─ damp ─ u
+//        └─ [preBassX] ─ bassX ─ × bassgain ──┘         tankInX ──┘
+//
+//   u ─ modX1 ─ delayX1 ─ modX2 ─ delayX2 ─ nestX ─ delayX3 ─ dnestX ─ delayX4 ─→ fb of the other half
+//       (+s·m)            (−s·m)   taps      taps     taps      taps      taps
+//   └─────────── front ──────────┘ └──────────────────── back ───────────────────┘
+//
+//   preBassX      biquad allpass before the bass low-pass (progenitor2_f only)
+//   modX1, modX2  allpassm_f, modulated allpasses; feedback tankdiffusion1 + s·jitter, tankdiffusion2 − s·jitter
+//   delayX1..4    delay_f, plain delays
+//   nestX         allpass2_f, an allpass nested in an allpass
+//   dnestX        allpass3_f, double-nested allpass whose innermost buffer is read at s·m
+//   (lengths and depths: the constants at the top of progenitor_f.cpp)
+//
+// Feedback: the left half's output leaves delayL4 into the right half, the right half's output leaves
+// delayR4 into the left half. The taps read the delays' and the allpass buffers' contents (tapRequests;
+// tap1..11 here, tap12..30 in progenitor2_f) and are summed per side in processreplace; the sums pass
+// the feed-forward combs (comb LFO), the output low-passes and the wet/dry mix (finishBlock).
+//
+// A pass (blockSize samples) fills, in order: tankMod and combMod (fillModulation, the two smoothers
+// side by side in lanes 0, 1), dryIn and tankIn (the input side, see progenitor2_f.h), then
+// runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair): tapValues, then
+// tapOut and the output. Lanes within the tank: frontPair runs the pre-bass allpasses and bass filters
+// of both halves (pre-bass L, R at sample j + 1, bass L, R at sample j), both dampings (L, R) and the
+// four modulated allpasses (modL1, modL2, modR1, modR2) side by side; modulatedPair runs one half's
+// two modulated allpasses in lanes 0, 1; the other elements run one at a time over a chunk.
 #pragma once
 
 #include "fv3/allpass2_f.h"
@@ -214,7 +243,10 @@ private:
     };
 
     /** first (offsets p1, jitter sign · jitter), then the plain delay `between`, then second (offsets p2,
-        jitter −sign · jitter) over b samples of x in place; both allpasses must allow plain reads. */
+        jitter −sign · jitter) over b samples of x in place; both allpasses must allow plain reads.
+        Per sample i, with d the delay's length, both allpasses step together in lanes 0 and 1:
+          a[i] = first (x[i]);  x[i] = second (i < d ? the delay's pending sample i : a[i − d]);
+        the delay then takes a[0 … b) as its new input. */
     void modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
                         const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
 
@@ -237,11 +269,21 @@ private:
     /** True when frontPair() can run the two fronts side by side. */
     bool frontsPair (const tankHalf& left, const tankHalf& right) const noexcept;
     /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
-        the right one from feedbackIn into outR. */
+        the right one from feedbackIn into outR. Per sample j, for X = L (fb = halfR) and R (fb = feedbackIn):
+          u = dampX ((bassX (preBassX (fb[j])) · bassgain + fb[j]) · loopgain + tankInX[off + j]);
+          a = modX1 (u);  outX[j] = modX2 (j < dX1 ? delayX1's pending sample j : a of sample j − dX1);
+        in lanes: the biquads (preBassL, preBassR at j + 1, bassL, bassR at j), the dampings (L, R) and the
+        allpasses (modL1, modL2, modR1, modR2); delayX1 then takes the chunk's a values. */
     void frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
                     const float* jitter, float* outR) noexcept;
     /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
-        the fronts side by side. */
+        the fronts side by side. Per sample i of the chunk (each delay's output at i was written before
+        the chunk, or within it at i − its length, as noted):
+          fbR[i] = delayL4 out;  backR[i] = dnestR (delayR3 out);  fbL[i] = delayR4 (backR) out, which
+          for i ≥ delayR4's length is backR[i − that length];
+          frontL[i], frontR[i] = frontPair (fbL[i], fbR[i]);
+          delayR3 takes nestR (delayR2 (frontR[i]));  delayL4 takes dnestL (delayL3 (nestL (delayL2 (frontL[i])))).
+        Taps are read from each element's buffer as it runs. */
     void runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
                          const float* jitter) noexcept;
     /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */

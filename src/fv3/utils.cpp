@@ -1,5 +1,5 @@
 #include "fv3/utils.h"
-#include "fv3/float4.h"
+#include "simd/float4.h"
 
 #include <cmath>
 #include <cstddef>
@@ -56,7 +56,7 @@ std::unique_ptr<float[]> newSamples (std::int64_t n)
     return std::unique_ptr<float[]> (new float[static_cast<std::size_t> (n)]());
 }
 
-FV3_HOT_LOOP void ring::delayBlock (float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void ring::delayBlock (float* x, std::int64_t count) noexcept
 {
     // A delay at least as long as the stretch swaps it with the buffer; a shorter one outputs its whole
     // buffer and then the stretch's own start, and keeps the stretch's end.

@@ -2,6 +2,8 @@
 // conversions, the prime search and sample storage with carried-over content.
 #pragma once
 
+#include "simd/float4.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,11 @@
 
 namespace fv3
 {
+
+// The four-lane type, its stereo loop and the flush rule (one value or per lane), from the SIMD helpers.
+using simd::float4;
+using simd::flush;
+using simd::mapStereo;
 
 /** A modulated read offset: its whole samples, the fraction and one minus the fraction. */
 struct modpoint
@@ -22,16 +29,6 @@ struct modpoint
 inline std::int64_t wrapOnce (std::int64_t p, std::int64_t size) noexcept
 {
     return p < 0 ? p + size : (p >= size ? p - size : p);
-}
-
-/** Replaces a subnormal, infinite or NaN value by 0; zero and normal values pass unchanged. */
-inline float flush (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    // Doubling drops the sign and puts the biased exponent in the top byte. A normal number has an
-    // exponent of 1..254; the unsigned subtraction maps 0 (zero, subnormal) and 255 (inf, NaN) outside.
-    return (bits * 2u - 0x01000000u < 0xfe000000u) ? v : 0.0f;
 }
 
 /** Limits v to [lo, hi]; NaN gives lo. */

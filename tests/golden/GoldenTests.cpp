@@ -131,7 +131,7 @@ TEST (GoldenCurve, WarmthCurveStaysWithinItsStatedAccuracy)
             largestRelative = std::max (largestRelative, std::abs (fast - exact) / std::abs (exact));
 
         alignas (16) float lanes[4];
-        AnalogWarmth<float>::curve (fv3::float4 (y)).store (lanes);
+        AnalogWarmth<float>::curve (simd::float4 (y)).store (lanes);
         ASSERT_EQ (lanes[0], (float) fast) << "the four-lane curve is the one-value curve, at " << y;
     }
     EXPECT_LE (largestRelative, 1.5e-7);

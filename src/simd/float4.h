@@ -9,38 +9,18 @@
 #include <cstring>
 #include <utility>
 
-// FV3_FLOAT4_SSE2=0 on the command line selects the plain path on x86-64 too (to test it).
-#ifndef FV3_FLOAT4_SSE2
-#if defined(__SSE2__) || defined(_M_X64)
-#define FV3_FLOAT4_SSE2 1
-#else
-#define FV3_FLOAT4_SSE2 0
-#endif
-#endif
-#if FV3_FLOAT4_SSE2
+#include "simd/HotLoop.h"
+
+#if SIMD_FLOAT4_SSE2
 #include <emmintrin.h>
 #endif
 
-// FV3_HOT_LOOP, put on the definition of a function (not on its declaration), compiles its loops twice,
-// for the x86-64 baseline and for AVX2, and the loader picks the one the processor can run. AVX2 brings
-// three-operand instructions and no FMA, so both versions round every lane exactly alike. GCC only:
-// clang 14 calls such a function wrongly from other translation units. FV3_NO_CLONES=1 keeps the
-// baseline version only.
-#ifndef FV3_NO_CLONES
-#define FV3_NO_CLONES 0
-#endif
-#if FV3_FLOAT4_SSE2 && defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && ! defined(__clang__) && ! FV3_NO_CLONES
-#define FV3_HOT_LOOP __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define FV3_HOT_LOOP
-#endif
-
-namespace fv3
+namespace simd
 {
 
 struct float4
 {
-#if FV3_FLOAT4_SSE2
+#if SIMD_FLOAT4_SSE2
     __m128 v;
 
     float4() noexcept : v (_mm_setzero_ps()) {}
@@ -302,10 +282,41 @@ struct float4
     float4& operator*= (float4 b) noexcept { return *this = *this * b; }
 };
 
+// Scalar twins of lane operations, so that code generic over the sample type (float or float4) reads
+// the same for both.
+
+/** The flush rule: subnormal, infinite and NaN values become +0, and so does −0; normal values pass. */
+inline float flush (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    // Doubling drops the sign and puts the biased exponent in the top byte. A normal number has an
+    // exponent of 1..254; the unsigned subtraction maps 0 (zero, subnormal) and 255 (inf, NaN) outside.
+    return (bits * 2u - 0x01000000u < 0xfe000000u) ? v : 0.0f;
+}
+
+/** The flush rule on each lane. */
+inline float4 flush (float4 v) noexcept
+{
+    return v.flushed();
+}
+
+/** x > y ? a : b. */
+inline float selectGreater (float x, float y, float a, float b) noexcept
+{
+    return x > y ? a : b;
+}
+
+/** Per lane x > y ? a : b. */
+inline float4 selectGreater (float4 x, float4 y, float4 a, float4 b) noexcept
+{
+    return float4::select (float4::greater (x, y), a, b);
+}
+
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>
-FV3_HOT_LOOP void mapStereo (const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
+SIMD_HOT_LOOP void mapStereo (const float* left, const float* right, float* outL, float* outR, std::int64_t n, F f) noexcept
 {
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4)
@@ -329,4 +340,4 @@ FV3_HOT_LOOP void mapStereo (const float* left, const float* right, float* outL,
     }
 }
 
-} // namespace fv3
+} // namespace simd
