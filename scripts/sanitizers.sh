@@ -10,9 +10,7 @@
 #
 #     scripts/sanitizers.sh [--configure-only] [asan] [tsan]      # both when none is named
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-# ccache keys on paths relative to the checkout, so another clone of the repository reuses its entries.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+source "$(dirname "$0")/configure.sh"
 jobs=$(nproc)
 
 # Every finding fails the program that made it; nothing is suppressed.
@@ -27,13 +25,8 @@ fi
 
 # configure BUILD_DIR SANITIZERS
 configure() {
-    if [ ! -f "$1/build.ninja" ] || [ -n "${AURALITH_WARNINGS_AS_ERRORS:-}" ]; then
-        CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$1" -G Ninja \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_PROJECT_INCLUDE="$root/cmake/Sanitizers.cmake" \
-            -DAURALITH_SANITIZE="$2" \
-            ${AURALITH_WARNINGS_AS_ERRORS:+-DAURALITH_WARNINGS_AS_ERRORS="$AURALITH_WARNINGS_AS_ERRORS"}
-    fi
+    CC=clang-14 CXX=clang++-14 configure_build "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_PROJECT_INCLUDE="$root/cmake/Sanitizers.cmake" -DAURALITH_SANITIZE="$2"
 }
 
 configure_only=0

@@ -11,20 +11,8 @@
 #
 #     scripts/variants.sh [--configure-only] [plain-lanes] [baseline]      # both when none is named
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-# ccache keys on paths relative to the checkout, so another clone of the repository reuses its entries.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+source "$(dirname "$0")/configure.sh"
 jobs=$(nproc)
-
-# configure BUILD_DIR [cmake options...]: Release with Ninja, as scripts/build.sh configures build/.
-configure() {
-    local build=$1
-    shift
-    if [ ! -f "$build/build.ninja" ] || [ -n "${AURALITH_WARNINGS_AS_ERRORS:-}" ]; then
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" \
-            ${AURALITH_WARNINGS_AS_ERRORS:+-DAURALITH_WARNINGS_AS_ERRORS="$AURALITH_WARNINGS_AS_ERRORS"}
-    fi
-}
 
 configure_only=0
 if [ "${1:-}" = "--configure-only" ]; then
@@ -39,7 +27,7 @@ variant() {
     local name=$1
     shift
     local build="$root/build-$name"
-    configure "$build" "$@"
+    configure_build "$build" -DCMAKE_BUILD_TYPE=Release "$@"
     [ $configure_only -eq 0 ] || return 0
     cmake --build "$build" --parallel "$jobs" --target engine_tests golden_tests
     for area in engine golden; do
