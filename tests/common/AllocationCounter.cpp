@@ -35,6 +35,8 @@ namespace
 thread_local int armedScopes = 0;
 thread_local std::size_t allocations = 0;
 
+#if ! defined(AURALITH_TSAN)
+// The work of the replaced allocation functions (ThreadSanitizer's runtime keeps its own).
 void noteAllocation() noexcept
 {
     if (armedScopes > 0)
@@ -65,6 +67,7 @@ void* allocateOrThrow (std::size_t size, std::size_t alignment)
         handler();
     }
 }
+#endif
 
 } // namespace
 
