@@ -1,6 +1,7 @@
-// Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256
-// frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo frame.
-// Probes for scripts/callgrind.sh: processor, processor-warmth50.
+// Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256 and
+// of 64 frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo
+// frame. Probes for scripts/callgrind.sh: processor, processor-warmth50 (blocks of 256) and
+// processor-block64, processor-warmth50-block64; the gap between the block sizes is the per-block cost.
 //
 // BM_RestoreState: setStateInformation of the plug-in's own state, and of about 1 MB of state text
 // made up in different ways (the own state padded with one element of many attributes, with many
@@ -14,17 +15,18 @@
 #include <JuceHeader.h>
 
 #include <memory>
+#include <tuple>
 
 namespace
 {
 
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-constexpr std::size_t inputBlocks = 64;
+constexpr int largestBlock = 256;
+constexpr std::size_t inputFrames = largestBlock * 64;
 
 const bench::Noise& input()
 {
-    static const bench::Noise noise (blockSize * inputBlocks);
+    static const bench::Noise noise (inputFrames);
     return noise;
 }
 
@@ -32,7 +34,8 @@ const bench::Noise& input()
 class Processor : public bench::Workload
 {
 public:
-    explicit Processor (float warmthPercent) : buffer (2, blockSize)
+    Processor (float warmthPercent, int hostBlock) : blockSize (hostBlock),
+                                                     buffer (2, hostBlock)
     {
         if (auto* warmth = processor.valueTreeState.getParameter (auralith::ParamIDs::colorWarmth))
             warmth->setValueNotifyingHost (warmth->convertTo0to1 (warmthPercent));
@@ -46,15 +49,16 @@ public:
         {
             const int n = static_cast<int> (std::min<std::int64_t> (blockSize, frames - done));
             buffer.setSize (2, n, false, false, true);
-            buffer.copyFrom (0, 0, input().left.data() + position * blockSize, n);
-            buffer.copyFrom (1, 0, input().right.data() + position * blockSize, n);
+            buffer.copyFrom (0, 0, input().left.data() + position, n);
+            buffer.copyFrom (1, 0, input().right.data() + position, n);
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            position = (position + 1) % inputBlocks;
+            position = (position + (std::size_t) blockSize) % inputFrames;
         }
     }
 
 private:
+    const int blockSize;
     AuralithAudioProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -63,11 +67,12 @@ private:
 
 void BM_Processor (benchmark::State& state)
 {
-    Processor processor (static_cast<float> (state.range (0)));
-    bench::timeFrames (state, processor, blockSize);
+    const auto hostBlock = static_cast<int> (state.range (1));
+    Processor processor (static_cast<float> (state.range (0)), hostBlock);
+    bench::timeFrames (state, processor, hostBlock);
 }
 
-BENCHMARK (BM_Processor)->ArgName ("warmth")->Arg (0)->Arg (50);
+BENCHMARK (BM_Processor)->ArgNames ({ "warmth", "block" })->ArgsProduct ({ { 0, 50 }, { 256, 64 } });
 
 /** A saved-state block holding `text` as it stands. */
 juce::MemoryBlock stateBlock (const juce::String& text)
@@ -134,8 +139,11 @@ void BM_RestoreState (benchmark::State& state)
 BENCHMARK (BM_RestoreState)->ArgName ("makeUp")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 
 const bool probesAdded = [] {
-    bench::addProbe ("processor", [] { return std::make_unique<Processor> (0.0f); });
-    bench::addProbe ("processor-warmth50", [] { return std::make_unique<Processor> (50.0f); });
+    for (const auto& [name, warmth, hostBlock] : { std::tuple { "processor", 0.0f, 256 },
+                                                   std::tuple { "processor-warmth50", 50.0f, 256 },
+                                                   std::tuple { "processor-block64", 0.0f, 64 },
+                                                   std::tuple { "processor-warmth50-block64", 50.0f, 64 } })
+        bench::addProbe (name, [warmth = warmth, hostBlock = hostBlock] { return std::make_unique<Processor> (warmth, hostBlock); });
     return true;
 }();
 

@@ -11,7 +11,8 @@
 # passes that on); --baseline measures the x86-64 baseline version that other processors run.
 #
 # Probes: early, late, engines (both engines, the early output feeding the late reverb), processor,
-# processor-warmth50. The benchmark executables are built (Release) first when needed.
+# processor-warmth50, and processor-block64 and processor-warmth50-block64 (host blocks of 64; not run
+# by default). The benchmark executables are built (Release) first when needed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"

@@ -254,7 +254,7 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     // A silent-flagged block stays untouched (applyGain leaves it so too).
-    inputGainRamp.startBlock (dbToGain (blockValue<ID::inputGain>()), numSamples);
+    inputGainRamp.startBlock (inputGainOfDb (blockValue<ID::inputGain>(), dbToGain), numSamples);
     if (inputGainRamp.isSteady())
         buffer.applyGain (inputGainRamp.getTarget());
     else if (! buffer.hasBeenCleared())
@@ -293,7 +293,7 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         warmth.processBlock (wetOutput);
 
     wetShareRamp.startBlock (blockValue<ID::mix>() * percent, numSamples);
-    outputGainRamp.startBlock (dbToGain (blockValue<ID::outputGain>()), numSamples);
+    outputGainRamp.startBlock (outputGainOfDb (blockValue<ID::outputGain>(), dbToGain), numSamples);
 
     // dry × (1 − wet share) + wet × wet share, times the output gain; the shares and the gain are
     // given per sample, so steady values and ramps share the arithmetic.

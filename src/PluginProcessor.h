@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 /** The plug-in's audio processor: buses, parameters, presets, saved state and the signal chain. */
 class AuralithAudioProcessor : public juce::AudioProcessor,
@@ -107,6 +108,25 @@ private:
     /** The input gain, the wet share ("mix") and the output gain, each ramped across every block in
         which it changed. */
     BlockRamp inputGainRamp, wetShareRamp, outputGainRamp;
+    /** A level parameter's linear gain, converted again only when its decibels change (a NaN never
+        compares equal, so it is converted every time). */
+    struct ConvertedGain
+    {
+        float dB = std::numeric_limits<float>::quiet_NaN();
+        float gain = 0.0f;
+
+        template <class Convert>
+        float operator() (float newDb, Convert convert) noexcept
+        {
+            if (! (newDb == dB))
+            {
+                dB = newDb;
+                gain = convert (newDb);
+            }
+            return gain;
+        }
+    };
+    ConvertedGain inputGainOfDb, outputGainOfDb;
 
     /** What a preset load on another thread asks of the next block: clear the engines, re-apply settings. */
     enum PresetRequest : int

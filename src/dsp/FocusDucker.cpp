@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -62,23 +63,35 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
     }
 
     gain = 1.0f;
+    // The followers now hold the default release: the next block sets the parameter's.
+    designedRecoveryMs = std::numeric_limits<float>::quiet_NaN();
 }
 
 SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
                                          float strengthPercent, float recoveryMs) noexcept
 {
-    thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
-    thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
+    // The threshold and the followers' factors are redesigned only when their parameter moved (a NaN
+    // never compares equal, so it is passed on as before).
+    if (! (strengthPercent == designedStrength))
+    {
+        designedStrength = strengthPercent;
+        thresholdDb = strengthPercent * thresholdRangeDb / 100.0f;
+        thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
+    }
     ratio = fixedRatio;
 
-    const auto recoverySeconds = recoveryMs * 0.001f;
-    const auto releaseSeconds = recoveryMs > minReleaseSeconds * 1000.0f ? recoverySeconds
-                                                                         : minReleaseSeconds;
-
-    for (auto& channel : channels)
+    if (! (recoveryMs == designedRecoveryMs))
     {
-        channel.attackFactor = smoothingFactor (channel.sampleRate, attackSeconds);
-        channel.releaseFactor = smoothingFactor (channel.sampleRate, releaseSeconds);
+        designedRecoveryMs = recoveryMs;
+        const auto recoverySeconds = recoveryMs * 0.001f;
+        const auto releaseSeconds = recoveryMs > minReleaseSeconds * 1000.0f ? recoverySeconds
+                                                                             : minReleaseSeconds;
+
+        for (auto& channel : channels)
+        {
+            channel.attackFactor = smoothingFactor (channel.sampleRate, attackSeconds);
+            channel.releaseFactor = smoothingFactor (channel.sampleRate, releaseSeconds);
+        }
     }
 
     // Only channels with a follower and a dry signal take part in the detection; the gain acts on

@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 
+#include <limits>
 #include <vector>
 
 /** Feed-forward peak compressor that ducks the wet signal while the dry signal is loud.
@@ -33,4 +34,7 @@ private:
     float thresholdGain = 1.0f;
     float ratio = 4.0f;
     float gain = 1.0f;
+    // The parameter values the threshold and the release factors were last computed from.
+    float designedStrength = std::numeric_limits<float>::quiet_NaN();
+    float designedRecoveryMs = std::numeric_limits<float>::quiet_NaN();
 };

@@ -350,7 +350,12 @@ void progenitor_f::setoutputbandwidth (float v)
 }
 void progenitor_f::setlfofreq (float v)
 {
-    lfofreq = limFs2 (v);
+    // Set once per chunk by the wrapper: the LFO step (cos, sin) and the smoother are redesigned only
+    // for a new frequency.
+    const float f = limFs2 (v);
+    if (f == lfofreq)
+        return;
+    lfofreq = f;
     applyTankLfo();
 }
 void progenitor_f::setlfosmoothing (float v)

@@ -93,6 +93,36 @@ TEST (FocusDucker, RecoversAtTheChosenReleaseTime)
     }
 }
 
+TEST (FocusDucker, PreparedAgainActsAsANewOne)
+{
+    // Threshold and release are kept between blocks while their parameters hold still; a ducker
+    // prepared again (at its old rate or another) must not keep a release from before.
+    struct Case
+    {
+        double firstRate, secondRate;
+        float firstRecoveryMs, secondRecoveryMs;
+    };
+    const Case cases[] = { { 44100.0, 96000.0, 1200.0f, 1200.0f },
+                           { sampleRate, sampleRate, 10.0f, 1200.0f },
+                           { sampleRate, sampleRate, 1200.0f, 1200.0f } };
+
+    for (const auto& c : cases)
+    {
+        FocusDucker used, fresh;
+        used.prepare (c.firstRate, 2);
+        runConstant (used, 0.5f, 0.5f, 30.0f, c.firstRecoveryMs, 5);
+        used.prepare (c.secondRate, 2);
+        fresh.prepare (c.secondRate, 2);
+        for (auto* ducker : { &used, &fresh })
+            runConstant (*ducker, 0.5f, 0.5f, 100.0f, c.secondRecoveryMs, 20);
+        const auto usedTail = runConstant (used, 0.0f, 0.0f, 100.0f, c.secondRecoveryMs, 3);
+        const auto freshTail = runConstant (fresh, 0.0f, 0.0f, 100.0f, c.secondRecoveryMs, 3);
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (usedTail.getSample (0, i), freshTail.getSample (0, i)) << c.secondRate << " Hz, sample " << i;
+        EXPECT_LT (freshTail.getSample (0, blockSize - 1), 1.0f); // still recovering: the release counts
+    }
+}
+
 TEST (FocusDucker, SilentDryLetsTheGainRiseByTheSmoothingFactor)
 {
     FocusDucker ducker;
