@@ -19,4 +19,9 @@ variants=0
 cd "$root/build"
 tests=0
 ctest --output-on-failure --timeout 1500 -j "$(nproc)" || tests=$?
+
+# A fuzz run that failed left its report; repeat it here, where the output ends.
+for report in "$root"/build-asan/tests/fuzz/*/failure.txt; do
+    if [ -f "$report" ]; then cat "$report"; fi
+done
 [ "$tests" -eq 0 ] && [ "$sanitizers" -eq 0 ] && [ "$variants" -eq 0 ]
