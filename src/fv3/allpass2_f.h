@@ -14,9 +14,9 @@ template <class T>
 inline T allpass2Step (T x, T b2, T b1, T go, T gi, T dO, T di, T& innerWritten, T& outerWritten) noexcept
 {
     const T t = x + go * b2;
-    const T y = flush (b2 * dO - go * t);
+    const T y = b2 * dO - go * t;
     innerWritten = t + gi * b1;
-    outerWritten = flush (b1 * di - gi * innerWritten);
+    outerWritten = b1 * di - gi * innerWritten;
     return y;
 }
 

@@ -23,12 +23,12 @@ inline T allpass3Step (T x, T b3, T b2, T older, T newer, T frac, T rest, const 
                        T& w1) noexcept
 {
     const T t3 = g.feedback3 * b3 + x;
-    const T out = flush (b3 * g.decay3 - g.feedback3 * t3);
+    const T out = b3 * g.decay3 - g.feedback3 * t3;
     const T t2 = g.feedback2 * b2 + t3;
-    w3 = flush (b2 * g.decay2 - g.feedback2 * t2);
+    w3 = b2 * g.decay2 - g.feedback2 * t2;
     const T mv = frac * older + rest * newer;
     w1 = g.feedback1 * mv + t2;
-    w2 = flush (mv * g.decay1 - g.feedback1 * w1);
+    w2 = mv * g.decay1 - g.feedback1 * w1;
     return out;
 }
 

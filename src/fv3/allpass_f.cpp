@@ -45,7 +45,7 @@ void allpass_f::setsize (std::int64_t n)
         // With zero input each pending sample b leaves as b − g·(g·b), flushed.
         line.resizeCarrying (n, [g] (float b) {
             float written;
-            return allpassStep (0.0f, b, g, written);
+            return flush (allpassStep (0.0f, b, g, written));
         });
     }
     catch (const std::bad_alloc&)

@@ -8,18 +8,18 @@ namespace fv3
 
 /** One step of the allpass on samples of type T (float, or float4 for four samples whose reads do not
     meet each other's writes): b is what the delay holds for the step; it takes written = x + g·b;
-    returns b − g·written, flushed. */
+    returns b − g·written. */
 template <class T>
 inline T allpassStep (T x, T b, T g, T& written) noexcept
 {
     written = x + g * b;
-    return flush (b - g * written);
+    return b - g * written;
 }
 
 class allpass_f
 {
 public:
-    /** b = read; t = x + feedback·b is stored; returns b − feedback·t, flushed. Requires storage. */
+    /** b = read; t = x + feedback·b is stored; returns b − feedback·t. Requires storage. */
     float process (float x) noexcept
     {
         float* const slot = line.buffer.get() + line.index;

@@ -8,13 +8,13 @@ namespace fv3
 {
 
 /** One step of the modulated allpass on samples of type T (float: one element; float4: up to four
-    side by side). The interpolation state moves to older + rest · (newer − state), flushed (a
+    side by side). The interpolation state moves to older + rest · (newer − state) (a
     first-order allpass interpolation between the two samples read); the delay takes
     written = state · g + x; the output is decay · state − written · g. */
 template <class T>
 inline T allpassmStep (T x, T older, T newer, T rest, T g, T decay, T& state, T& written) noexcept
 {
-    state = flush (older + rest * (newer - state));
+    state = older + rest * (newer - state);
     written = state * g + x;
     return decay * state - written * g;
 }

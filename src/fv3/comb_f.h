@@ -10,12 +10,12 @@ namespace fv3
 class comb_f
 {
 public:
-    /** Damped comb: out = read (flushed); the one-pole damping state weighs it in; x plus the
+    /** Damped comb: out = read; the one-pole damping state weighs it in; x plus the
         damped state times the feedback is stored. Requires storage. */
     float process (float x) noexcept
     {
         float* const slot = line.buffer.get() + line.index;
-        const float out = flush (*slot);
+        const float out = *slot;
         lowpassState = out * inputWeight + lowpassState * stateWeight;
         *slot = x + lowpassState * feedback;
         line.index = line.next (line.index);

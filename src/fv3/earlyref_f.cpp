@@ -81,6 +81,13 @@ void earlyref_f::mute()
     mixAllpassR.mute();
 }
 
+void earlyref_f::clearAll()
+{
+    mute();
+    for (firstorder_f* f : { &lowpassL, &lowpassR, &highpassL, &highpassR })
+        f->mute();
+}
+
 void earlyref_f::loadReflection (const float* newDelayL, const float* newGainL, const float* newDelayR,
                                  const float* newGainR, std::int64_t countL, std::int64_t countR)
 {
@@ -173,10 +180,8 @@ SIMD_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vect
     }
 }
 
-void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void earlyref_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    if (count <= 0)
-        return;
     for (std::int64_t done = 0; done < count; done += passSize)
     {
         const std::int64_t n = std::min (count - done, passSize);

@@ -23,7 +23,6 @@ public:
     void setFsFactors() override;
     /** Clears the mix delays, tap lines, cross delays and allpass histories (the output filters keep theirs). */
     void mute() override;
-    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
 
     /** Loads taps: delays in seconds (scaled by getTotalFactorFs()), linear gains; sizes the tap lines
         and mutes. Counts below 1 are ignored. */
@@ -35,6 +34,10 @@ public:
     std::int64_t getReflection() const noexcept { return reflectionpreset; }
 
 protected:
+    void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
+    /** mute() and the output filters. */
+    void clearAll() override;
+
     /** Samples per pass: the signals of a pass are formed stage by stage over it. */
     static constexpr std::int64_t passSize = 256;
 
@@ -43,7 +46,7 @@ protected:
     static void sumTaps (const delayline_f& line, const std::vector<float>& gain, const std::vector<std::int64_t>& offset,
                          std::int64_t n, float* sums) noexcept;
 
-    /** The allpasses and output filters of both sides over a pass of n samples (see processreplace). */
+    /** The allpasses and output filters of both sides over a pass of n samples (see processSamples). */
     void runFilters (std::int64_t n, float* outL, float* outR) noexcept;
 
     delayline_f tapLineL, tapLineR;

@@ -19,14 +19,14 @@ void processInPlace (Filter& f, T* x, std::int64_t count) noexcept
 }
 
 /** The biquad recursion on samples of type T (float: one filter; float4: four side by side):
-    y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, flushed. */
+    y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2. */
 template <class T>
 class biquad
 {
 public:
     T process (T x) noexcept
     {
-        const T y = flush (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -65,15 +65,15 @@ protected:
     friend class biquad;
 };
 
-/** The first-order recursion on samples of type T: y = b0·x + s (flushed), then s = a·y + b1·x (flushed). */
+/** The first-order recursion on samples of type T: y = b0·x + s, then s = a·y + b1·x. */
 template <class T>
 class firstorder
 {
 public:
     T process (T x) noexcept
     {
-        const T y = flush (b0 * x + s);
-        s = flush (a * y + b1 * x);
+        const T y = b0 * x + s;
+        s = a * y + b1 * x;
         return y;
     }
 
@@ -100,8 +100,7 @@ protected:
     friend class firstorder;
 };
 
-/** The DC-blocker recursion on samples of type T: y = x − x1 + r·y1; the state keeps the unflushed
-    output, the flushed output goes on. */
+/** The DC-blocker recursion on samples of type T: y = x − x1 + r·y1. */
 template <class T>
 class dcblock
 {
@@ -111,7 +110,7 @@ public:
         const T y = x - x1 + r * y1;
         x1 = x;
         y1 = y;
-        return flush (y);
+        return y;
     }
 
     void mute() noexcept { x1 = y1 = T(); }
@@ -186,7 +185,7 @@ public:
 };
 
 /** Up to four filters of one kind run side by side: the filter's recursion on float4, lane i
-    computing bit for bit what filter i computes (the flush as well). Load the filters, run, store
+    computing bit for bit what filter i computes. Load the filters, run, store
     them back. */
 template <class Filter>
 struct lanes4 : Filter::template recursion<float4>

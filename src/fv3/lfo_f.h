@@ -45,8 +45,8 @@ public:
 private:
     void rotate() noexcept
     {
-        const float re2 = flush (re * cosW - sinW * im);
-        im = flush (re * sinW + cosW * im);
+        const float re2 = re * cosW - sinW * im;
+        im = re * sinW + cosW * im;
         re = re2;
     }
     void renormalise() noexcept;
@@ -74,7 +74,7 @@ SIMD_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count
         {
             const float4 im = float4::highHalves (v, v);
             sink (i, float4::min (float4::max (im, lo), hi));
-            v = (float4::lowHalves (v, v) * onRe + im * onIm).flushed();
+            v = float4::lowHalves (v, v) * onRe + im * onIm;
         }
         alignas (16) float r[4];
         v.store (r);

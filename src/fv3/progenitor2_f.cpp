@@ -389,10 +389,10 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     }
 }
 
-void progenitor2_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void progenitor2_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
     if (reverbType == reverbTypeCore)
-        progenitor_f::processreplace (inL, inR, outL, outR, count);
+        progenitor_f::processSamples (inL, inR, outL, outR, count);
     else
         processPasses (inL, inR, outL, outR, count);
 }

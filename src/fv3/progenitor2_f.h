@@ -35,8 +35,6 @@ public:
     /** Clears everything of the core plus the bass allpasses, the noise (regenerated at the next sample)
         and the input and cross-feed allpasses. */
     void mute() override;
-    /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
-    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
 
     /** Feedback magnitude of the twenty input allpasses (stored negated in them). */
     void setidiffusion1 (float v);
@@ -59,10 +57,13 @@ public:
     float getbassallpassbandwidth() const noexcept { return bassallpassbandwidth; }
 
 protected:
+    /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
+    void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
+
     static constexpr int inputStages = 10;
     static constexpr int crossStages = 4;
 
-    /** processreplace of the modulated engine (not the core's): the work, in passes of blockSize samples. */
+    /** processSamples of the modulated engine (not the core's): the work, in passes of blockSize samples. */
     void processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
     /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
     void fillNoise (std::int64_t n) noexcept;

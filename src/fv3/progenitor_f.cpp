@@ -872,7 +872,7 @@ SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitt
     }
 }
 
-void progenitor_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count)
+void progenitor_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
     for (std::int64_t done = 0; done < count;)
     {

@@ -20,7 +20,7 @@
 //
 // Feedback: the left half's output leaves delayL4 into the right half, the right half's output leaves
 // delayR4 into the left half. The taps read the delays' and the allpass buffers' contents (tapRequests;
-// tap1..11 here, tap12..30 in progenitor2_f) and are summed per side in processreplace; the sums pass
+// tap1..11 here, tap12..30 in progenitor2_f) and are summed per side in processSamples; the sums pass
 // the feed-forward combs (comb LFO), the output low-passes and the wet/dry mix (finishBlock).
 //
 // A pass (blockSize samples) fills, in order: tankMod and combMod (fillModulation, the two smoothers
@@ -54,8 +54,6 @@ public:
     void setFsFactors() override;
     /** Clears all signal state: mix delays, filters, tank, oscillators and combs. */
     void mute() override;
-    /** The core's own processing (reverb type 30 of the modulated engine). In-place use is allowed. */
-    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) override;
 
     /** Recomputes the loop gain and the allpass decay gains from the decay settings and the room size. */
     void resetdecay();
@@ -115,6 +113,9 @@ public:
     float getloopgain() const noexcept { return loopgain; }
 
 protected:
+    /** The core's own processing (reverb type 30 of the modulated engine). In-place use is allowed. */
+    void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
+
     /** Samples per pass: the per-sample control signals of a pass are computed ahead of it. */
     static constexpr std::int64_t blockSize = 256;
 

@@ -1,5 +1,9 @@
 #include "fv3/revbase_f.h"
 
+#include "simd/FlushToZero.h"
+#include "simd/float4.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -117,6 +121,27 @@ void revbase_f::mute()
     dryR.mute();
     wetL.mute();
     wetR.mute();
+}
+
+void revbase_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+{
+    if (count <= 0)
+        return;
+    const simd::ScopedFlushToZero flushToZero;
+    processSamples (inL, inR, outL, outR, count);
+    // Input enters finite, so only an overflow inside makes a non-finite output; the state it left
+    // would stay non-finite.
+    if (! simd::allFinite (outL, count) || ! simd::allFinite (outR, count))
+    {
+        clearAll();
+        std::fill_n (outL, count, 0.0f);
+        std::fill_n (outR, count, 0.0f);
+    }
+}
+
+void revbase_f::clearAll()
+{
+    mute();
 }
 
 void revbase_f::setwet (float dB)

@@ -41,8 +41,11 @@ public:
     virtual std::int64_t getLatency() const;
     /** Clears all signal state (base: the four mix delays). */
     virtual void mute();
-    /** Processes count samples; the output may be the input arrays. Never allocates. */
-    virtual void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) = 0;
+    /** Processes count samples; the output may be the input arrays. Never allocates. Runs with
+        flush-to-zero (see simd::ScopedFlushToZero), so the recursions test no value they carry; a
+        block whose output came out non-finite (a state that overflowed on huge input) clears every
+        state (clearAll) and comes out silent. */
+    void processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
     virtual void setwet (float dB);
     virtual float getwet() const;
     virtual void setwetr (float value);
@@ -74,6 +77,11 @@ public:
     virtual std::int64_t p_ (float length, float factor);
 
 protected:
+    /** The engine's processing of count samples, called by processreplace. */
+    virtual void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept = 0;
+    /** Clears every signal state, including any that mute() keeps (base: mute()). */
+    virtual void clearAll();
+
     /** Stores a new rate or room-size factor (ignored when not above 0 or not finite), re-sizes and,
         with muteOnChange, mutes. */
     void resizeWith (float& field, float value);

@@ -313,6 +313,25 @@ inline float4 selectGreater (float4 x, float4 y, float4 a, float4 b) noexcept
     return float4::select (float4::greater (x, y), a, b);
 }
 
+/** True when x[0 … n) are all finite. */
+inline bool allFinite (const float* x, std::int64_t n) noexcept
+{
+    // v − v is 0 for a finite v and NaN for an infinite or NaN one, and a NaN stays in the sum.
+    float4 sum;
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const float4 v = float4::load (x + i);
+        sum += v - v;
+    }
+    for (; i < n; ++i)
+    {
+        const float4 v (x[i]);
+        sum += v - v;
+    }
+    return sum.finiteLanes() == 0xf;
+}
+
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>

@@ -3,6 +3,7 @@
 // at every rate, room size and block size. Every lane rounds like the scalar code and every sum
 // keeps the per-sample order, so the outputs must agree bit for bit.
 #include "ReferenceEngines.h"
+#include "simd/FlushToZero.h"
 
 #include <gtest/gtest.h>
 
@@ -175,9 +176,11 @@ Signal runEngine (Subject& s, Signal in, std::size_t fixed, bool moving)
     return out;
 }
 
-/** The same through the reference, sample by sample; the settings move at the same samples. */
+/** The same through the reference, sample by sample; the settings move at the same samples. Like the
+    engines, the reference runs with flush-to-zero. */
 Signal runReference (Subject& s, const Signal& in, std::size_t fixed, bool moving)
 {
+    const simd::ScopedFlushToZero flushToZero;
     Signal out (in.size());
     for (std::size_t p = 0, block = 0; p < in.size(); ++block)
     {

@@ -81,7 +81,7 @@ const auto startAndTakeSettings = [] (auto& mine, const auto& theirs) {
 };
 const auto onlyTakeSettings = [] (auto& mine, const auto& theirs) { takeSettings (mine, theirs); };
 
-/** progenitor2_f's reverb type for the core's own processing (progenitor_f::processreplace). */
+/** progenitor2_f's reverb type for the core's own processing (progenitor_f::processSamples). */
 constexpr unsigned coreType = 30;
 
 } // namespace

@@ -19,7 +19,7 @@ struct BaseEngine : fv3::revbase_f
         ++resizes;
         revbase_f::setFsFactors();
     }
-    void processreplace (float*, float*, float*, float*, std::int64_t) override {}
+    void processSamples (float*, float*, float*, float*, std::int64_t) noexcept override {}
 
     using revbase_f::dryL;
     using revbase_f::dryR;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -41,8 +44,10 @@ std::unique_ptr<fv3::revbase_f> makeEngine (bool late, bool longest)
 
 TEST (EngineRobustness, PoisonedInputNeverPoisonsTheState)
 {
+    // Non-finite and subnormal input enters as silence; the largest floats overflow inside the engine.
     const float poisons[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1.0e-40f, -1.0e-45f };
+                              -std::numeric_limits<float>::infinity(), 1.0e-40f, -1.0e-45f,
+                              std::numeric_limits<float>::max(), -std::numeric_limits<float>::max() };
     for (bool late : { false, true })
     {
         for (float poison : poisons)
@@ -59,6 +64,29 @@ TEST (EngineRobustness, PoisonedInputNeverPoisonsTheState)
             // Still alive: new input makes new output.
             EXPECT_GT (peak (render (*engine, whiteNoise (4800, 0.5f, 3))), 0.01f);
         }
+    }
+}
+
+TEST (EngineRobustness, TailsEndInZerosWhateverTheCallersFloatingPointMode)
+{
+    // The engines set flush-to-zero themselves: with the caller's denormals on, a dying tail still
+    // ends in exact zeros (no subnormal output), and the caller's mode is as it was afterwards.
+    for (bool late : { false, true })
+    {
+        auto engine = makeEngine (late, false);
+        Stereo in (20 * second); // long enough to fall below the smallest normal float
+        in.left[0] = in.right[0] = 1.0f;
+        const unsigned int before = _mm_getcsr();
+        _mm_setcsr (before & ~0x8040u); // denormals on
+        const Stereo out = render (*engine, in);
+        const unsigned int during = _mm_getcsr();
+        _mm_setcsr (before);
+        EXPECT_EQ (during, before & ~0x8040u) << (late ? "late" : "early");
+        std::size_t subnormals = 0;
+        for (const auto* side : { &out.left, &out.right })
+            for (float v : *side)
+                subnormals += std::fpclassify (v) == FP_SUBNORMAL ? 1 : 0;
+        EXPECT_EQ (subnormals, 0u) << (late ? "late" : "early");
     }
 }
 
