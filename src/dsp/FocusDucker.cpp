@@ -2,6 +2,8 @@
 
 #include "dsp/FilterHelpers.h"
 
+#include "simd/FlushToZero.h"
+#include "simd/Guarded.h"
 #include "simd/float4.h"
 
 #include <algorithm>
@@ -23,13 +25,16 @@ constexpr int piece = 64;
 
 /** One step of the envelope follower on samples of type T (float: one channel; float4: channels
     side by side): towards the rectified input x with the attack factor when x is above the
-    envelope, else with the release factor, flushed so that a non-finite input does not freeze it
-    and a decay does not linger in subnormal numbers. */
-template <class T>
+    envelope, else with the release factor. Guarded, the result is flushed so that a non-finite
+    input does not freeze it and a decay does not linger in subnormal numbers; unguarded (with
+    flush-to-zero on), a non-finite input leaves the envelope non-finite for good, which tells that
+    the run must be repeated guarded. */
+template <bool Guarded = true, class T>
 T follow (T& envelope, T x, T attack, T release, T one) noexcept
 {
     const T k = simd::selectGreater (x, envelope, attack, release);
-    envelope = simd::flush (envelope * k + x * (one - k));
+    const T next = envelope * k + x * (one - k);
+    envelope = Guarded ? simd::flush (next) : next;
     return envelope;
 }
 
@@ -70,6 +75,9 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
 SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
                                          float strengthPercent, float recoveryMs) noexcept
 {
+    // The unguarded followers rely on flush-to-zero (see follow).
+    const simd::ScopedFlushToZero flushToZero;
+
     // The threshold and the followers' factors are redesigned only when their parameter moved (a NaN
     // never compares equal, so it is passed on as before).
     if (! (strengthPercent == designedStrength))
@@ -145,7 +153,17 @@ SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const ju
             // Both followers over the piece (left envelopes into `levels`, right ones into `gains`),
             // then level = max(max(0, left), right), as std::max computes it (max(a, b) here is
             // a > b ? a : b).
-            simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (envelope, x.magnitude(), attack, release, one); });
+            // The followers run without the flush, and again with it from the envelope they started
+            // with when the envelope came out non-finite (the same result: see follow).
+            simd::runUnguardedOrRerun (
+                envelope,
+                [&] (float4& e) SIMD_INLINE_LAMBDA {
+                    simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow<false> (e, x.magnitude(), attack, release, one); });
+                },
+                [] (float4 e) { return e.finiteLanes() == 0xf; },
+                [&] (float4& e) SIMD_INLINE_LAMBDA {
+                    simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (e, x.magnitude(), attack, release, one); });
+                });
             auto overThreshold = float4();
             int j = 0;
             for (; j + 4 <= n; j += 4)
