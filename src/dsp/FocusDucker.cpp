@@ -32,8 +32,11 @@ constexpr int piece = 64;
 template <bool Guarded = true, class T>
 T follow (T& envelope, T x, T attack, T release, T one) noexcept
 {
-    const T k = simd::selectGreater (x, envelope, attack, release);
-    const T next = envelope * k + x * (one - k);
+    // envelope · k + x · (1 − k) for both factors, then the one that applies: the same values as
+    // choosing k first, but the comparison no longer delays the arithmetic that carries the envelope.
+    const T rising = envelope * attack + x * (one - attack);
+    const T falling = envelope * release + x * (one - release);
+    const T next = simd::selectGreater (x, envelope, rising, falling);
     envelope = Guarded ? simd::flush (next) : next;
     return envelope;
 }
