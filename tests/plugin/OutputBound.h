@@ -36,43 +36,37 @@ inline float wetStagesPeakGain()
         // Long enough for the slowest response (a 20 Hz cut at 192 kHz) to die away.
         constexpr int length = 1 << 16;
         constexpr int settle = 64; // blocks of silence that finish each glide before the impulse
+        // The peak gain of a stage once the glide to its new setting has ended.
+        const auto settledPeakGain = [] (auto& stage) {
+            juce::AudioBuffer<float> silence (1, 64);
+            for (int b = 0; b < settle; ++b)
+            {
+                silence.clear();
+                stage.processBlock (silence);
+            }
+            return peakGain (length, [&stage] (auto& x) { stage.processBlock (x); });
+        };
         float lowCut = 0.0f, highCut = 0.0f, air = 0.0f;
         for (double rate : { 22050.0, 48000.0, 96000.0, 192000.0 })
         {
-            juce::AudioBuffer<float> silence (1, 64);
             for (float hz : { 20.0f, 100.0f, 1000.0f })
             {
                 CutEQ<float, true> filter;
                 filter.prepare (rate, 1, 64);
                 filter.setCutoff (hz);
-                for (int b = 0; b < settle; ++b)
-                {
-                    silence.clear();
-                    filter.processBlock (silence);
-                }
-                lowCut = std::max (lowCut, peakGain (length, [&] (auto& x) { filter.processBlock (x); }));
+                lowCut = std::max (lowCut, settledPeakGain (filter));
             }
             for (float hz : { 1000.0f, 5000.0f, 20000.0f })
             {
                 CutEQ<float, false> filter;
                 filter.prepare (rate, 1, 64);
                 filter.setCutoff (hz);
-                for (int b = 0; b < settle; ++b)
-                {
-                    silence.clear();
-                    filter.processBlock (silence);
-                }
-                highCut = std::max (highCut, peakGain (length, [&] (auto& x) { filter.processBlock (x); }));
+                highCut = std::max (highCut, settledPeakGain (filter));
             }
             AirEQ<float> shelf;
             shelf.prepare (rate, 1);
             shelf.setAmount (100.0f);
-            for (int b = 0; b < settle; ++b)
-            {
-                silence.clear();
-                shelf.processBlock (silence);
-            }
-            air = std::max (air, peakGain (length, [&] (auto& x) { shelf.processBlock (x); }));
+            air = std::max (air, settledPeakGain (shelf));
         }
         return lowCut * highCut * air;
     }();
