@@ -252,15 +252,19 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
 
 SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
-    static_assert (inputStages % 2 == 0, "two stages per pass");
+    static_assert (inputStages % 2 == 0, "two stages per lane group");
+    constexpr int groups = inputStages / 2;
     const float g = inputL[0].getfeedback();
     for (std::int64_t s = 0; s < n; ++s)
     {
         chain[2 * s] = tankInL[s];
         chain[2 * s + 1] = tankInR[s];
     }
-    // Even stages: left −m with +jitter, right +m with −jitter; odd stages one sample behind: +m and
-    // +jitter on both.
+
+    // Per sample s, the same for every group: even stages read at −m with +jitter on the left and at
+    // +m with −jitter on the right; odd stages, one sample behind, read at +m with +jitter on both.
+    // runOf counts the samples at which any of a group's three whole offsets moves, so that a group's
+    // reads are contiguous over steps i … i + 3 exactly when runOf[i] == runOf[i + 3].
     const float4 g4 (g), jitterSigns (1.0f, -1.0f, 1.0f, 1.0f);
     for (std::int64_t s = 1; s < n; ++s)
     {
@@ -268,119 +272,153 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         laneRest[s] = float4::lowHalves (restNow, float4::shuffle<0, 0, 0, 0> (float4::load1 (&plus[s - 1].rest)));
         // (jitter[s − 1], jitter[s]) → (jitter[s], jitter[s], jitter[s − 1], jitter[s − 1])
         laneFeedback[s] = g4 + jitterSigns * float4::shuffle<1, 1, 0, 0> (float4::load2 (jitter + s - 1));
+        const bool moves = s >= 2
+                           && (minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole
+                               || plus[s - 1].whole != plus[s - 2].whole);
+        runOf[s] = (s >= 2 ? runOf[s - 1] : 0) + (moves ? 1 : 0);
     }
 
-    // The read offsets change only every few dozen samples (the modulation is slow): the steps are cut
-    // into runs over which all three whole offsets stay put, so that every lane reads at a fixed distance
-    // from its write position within a run.
-    std::int64_t runs = 0;
-    bool plusMoved = true; // plus[s − 1] differs from plus[s − 2] (a run starts at step 1 anyway)
-    for (std::int64_t s = 1; s < n; ++s)
+    // Group j holds stages 2j and 2j + 1 of both channels: lanes (2j L, 2j R, 2j + 1 L, 2j + 1 R), the
+    // odd stage one sample behind the even one. Each group's steps form one recursion, and group j's
+    // step i needs what group j − 1 wrote at its step i + 1 (the chain's sample i). The groups take
+    // turns four steps at a time, each `lag` steps behind the one before: then no group's four steps
+    // wait on the four the group before has just taken, so the processor overlaps all five recursions
+    // where one group alone would wait on its own.
+    constexpr std::int64_t lag = 5;
+    struct LaneGroup
     {
-        const bool plusMoves = plus[s].whole != plus[s - 1].whole;
-        runStart[runs] = s;
-        runs += (plusMoved || plusMoves || minus[s].whole != minus[s - 1].whole) ? 1 : 0;
-        plusMoved = plusMoves;
-    }
-    runStart[runs] = n;
-
-    for (int k = 0; k < inputStages; k += 2)
+        allpassm_f* lane[4];
+        float* write[4];
+        const float* origin[4];
+        float4 state, previous;
+        std::int64_t next; // the next step: 0 (not started) … n − 1, n (to finish), n + 1 (done)
+    };
+    LaneGroup group[groups];
+    bool fourAtOnce = true; // every lane reads at least four samples behind its write (see below)
+    for (int j = 0; j < groups; ++j)
     {
-        // Lanes: stage k left and right at sample i, stage k + 1 left and right at sample i − 1.
-        allpassm_f* const lane[4] = { &inputL[k], &inputR[k], &inputL[k + 1], &inputR[k + 1] };
-        for (allpassm_f* e : lane)
+        LaneGroup& q = group[j];
+        q = { { &inputL[2 * j], &inputR[2 * j], &inputL[2 * j + 1], &inputR[2 * j + 1] }, {}, {}, {}, {}, 0 };
+        for (allpassm_f* e : q.lane)
+        {
             e->reserve (n);
-
-        // Sample 0 of stage k on its own.
-        const float first[2] = { inputL[k].process (chain[0], minus[0], 1.0f * jitter[0]),
-                                 inputR[k].process (chain[1], plus[0], -1.0f * jitter[0]) };
-
-        float4 state (lane[0]->interpolationState(), lane[1]->interpolationState(), lane[2]->interpolationState(),
-                      lane[3]->interpolationState());
-        float4 previous = float4::load2 (first);
-
-        // Both stages are one sample into the pass at step 1, so at step i either lane writes at its
-        // cursor + i − 1 and reads the (older, newer) pair that starts at its origin + i − 2 − whole. The
-        // stages run undecayed (decay 1: the output is state − t · feedback).
-        float* const write0 = lane[0]->writeCursor() - 1;
-        float* const write1 = lane[1]->writeCursor() - 1;
-        float* const write2 = lane[2]->writeCursor() - 1;
-        float* const write3 = lane[3]->writeCursor() - 1;
-
-        // One step of all four lanes from the (older, newer) samples they read; returns what they write.
-        const float4 undecayed (1.0f);
-        const auto step = [&] (std::int64_t i, float4 older, float4 newer) noexcept {
-            const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
-            float4 t;
-            previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed, state, t);
-            previous.storeHigh2 (chain + 2 * (i - 1)); // stage k + 1's output replaces its input
-            return t;
-        };
-
-        // When every lane's newest read lies at least four samples behind its write, four steps can read
-        // all their samples first (four contiguous samples per lane, transposed into steps) and write
-        // afterwards (transposed back).
-        bool fourAtOnce = true;
-        for (const allpassm_f* e : lane)
             fourAtOnce = fourAtOnce && e->getsize() - 2 * e->getmodsize() >= 4;
-
-        for (std::int64_t r = 0; r < runs; ++r)
-        {
-            const std::int64_t from = runStart[r], to = runStart[r + 1];
-            const float* const read0 = lane[0]->readOrigin() - 2 - minus[from].whole;
-            const float* const read1 = lane[1]->readOrigin() - 2 - plus[from].whole;
-            const float* const read2 = lane[2]->readOrigin() - 2 - plus[from - 1].whole;
-            const float* const read3 = lane[3]->readOrigin() - 2 - plus[from - 1].whole;
-            std::int64_t i = from;
-            if (fourAtOnce)
-            {
-                for (; i + 4 <= to; i += 4)
-                {
-                    float4 o0 = float4::load (read0 + i), o1 = float4::load (read1 + i), o2 = float4::load (read2 + i),
-                           o3 = float4::load (read3 + i);
-                    float4::transpose (o0, o1, o2, o3);
-                    // The newer sample of a step is the older one of the next step.
-                    const float4 n3 = float4::lowHalves (
-                        float4::interleaveLow (float4::load1 (read0 + i + 4), float4::load1 (read1 + i + 4)),
-                        float4::interleaveLow (float4::load1 (read2 + i + 4), float4::load1 (read3 + i + 4)));
-                    float4 t0 = step (i, o0, o1);
-                    float4 t1 = step (i + 1, o1, o2);
-                    float4 t2 = step (i + 2, o2, o3);
-                    float4 t3 = step (i + 3, o3, n3);
-                    float4::transpose (t0, t1, t2, t3);
-                    t0.store (write0 + i);
-                    t1.store (write1 + i);
-                    t2.store (write2 + i);
-                    t3.store (write3 + i);
-                }
-            }
-            for (; i < to; ++i)
-            {
-                const float4 a = float4::interleaveLow (float4::load2 (read0 + i), float4::load2 (read1 + i));
-                const float4 b = float4::interleaveLow (float4::load2 (read2 + i), float4::load2 (read3 + i));
-                const float4 t = step (i, float4::lowHalves (a, b), float4::highHalves (a, b));
-                write0[i] = t.lane0();
-                write1[i] = t.lane<1>();
-                write2[i] = t.lane<2>();
-                write3[i] = t.lane<3>();
-            }
         }
-
-        alignas (16) float s[4], gLast[4], last[4];
-        state.store (s);
-        laneFeedback[n - 1].store (gLast);
-        previous.store (last);
-        for (int c = 0; c < 4; ++c)
-        {
-            lane[c]->interpolationState() = s[c];
-            lane[c]->setfeedbacknow (gLast[c]);
-            lane[c]->advance (n - 1);
-        }
-
-        // Sample n − 1 of stage k + 1 on its own, from stage k's last output.
-        chain[2 * (n - 1)] = inputL[k + 1].process (last[0], plus[n - 1], 1.0f * jitter[n - 1]);
-        chain[2 * (n - 1) + 1] = inputR[k + 1].process (last[1], plus[n - 1], 1.0f * jitter[n - 1]);
     }
+
+    // Both stages of a group are one sample into the pass once it has started (see advance), so at
+    // step i every lane writes at its cursor + i − 1 and reads the (older, newer) pair that starts at
+    // its origin + i − 2 − whole (q.origin holds origin − 2). The stages run undecayed (decay 1: the
+    // output is state − t · feedback).
+    const float4 undecayed (1.0f);
+    // One step of a group's four lanes from the (older, newer) samples they read; returns what they
+    // write. The odd stage's output replaces its input in the chain.
+    const auto step = [&] (float4& state, float4& previous, std::int64_t i, float4 older, float4 newer) SIMD_INLINE_LAMBDA {
+        const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
+        float4 t;
+        previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed, state, t);
+        previous.storeHigh2 (chain + 2 * (i - 1));
+        return t;
+    };
+    // Steps i … i + 3 of a group whose lanes read at least four samples behind their writes, with
+    // offsets that stay put: the four steps read all their samples first (four contiguous samples per
+    // lane, transposed into steps) and write afterwards (transposed back).
+    const auto fourSteps = [&] (LaneGroup& q, std::int64_t i) SIMD_INLINE_LAMBDA {
+        const float* const read0 = q.origin[0] + i - minus[i].whole;
+        const float* const read1 = q.origin[1] + i - plus[i].whole;
+        const float* const read2 = q.origin[2] + i - plus[i - 1].whole;
+        const float* const read3 = q.origin[3] + i - plus[i - 1].whole;
+        float4 o0 = float4::load (read0), o1 = float4::load (read1), o2 = float4::load (read2), o3 = float4::load (read3);
+        float4::transpose (o0, o1, o2, o3);
+        // The newer sample of a step is the older one of the next step.
+        const float4 o4 = float4::lowHalves (float4::interleaveLow (float4::load1 (read0 + 4), float4::load1 (read1 + 4)),
+                                             float4::interleaveLow (float4::load1 (read2 + 4), float4::load1 (read3 + 4)));
+        // In locals while the group runs: the compiler cannot tell that the lanes' writes leave the
+        // group alone.
+        float4 state = q.state, previous = q.previous;
+        float4 t0 = step (state, previous, i, o0, o1);
+        float4 t1 = step (state, previous, i + 1, o1, o2);
+        float4 t2 = step (state, previous, i + 2, o2, o3);
+        float4 t3 = step (state, previous, i + 3, o3, o4);
+        q.state = state;
+        q.previous = previous;
+        q.next = i + 4;
+        float4::transpose (t0, t1, t2, t3);
+        t0.store (q.write[0] + i);
+        t1.store (q.write[1] + i);
+        t2.store (q.write[2] + i);
+        t3.store (q.write[3] + i);
+    };
+    const auto canTakeFour = [&] (std::int64_t i, std::int64_t to) noexcept {
+        return fourAtOnce && i + 4 <= std::min (to, n) && runOf[i] == runOf[i + 3];
+    };
+    // Runs group q's steps up to (not including) step `to`, starting and finishing it on the way.
+    const auto advance = [&] (LaneGroup& q, std::int64_t to) SIMD_INLINE_LAMBDA {
+        to = std::min (to, n + 1);
+        while (q.next < to)
+        {
+            const std::int64_t i = q.next;
+            if (i == 0)
+            {
+                // Sample 0 of the even stage on its own.
+                const float first[2] = { q.lane[0]->process (chain[0], minus[0], 1.0f * jitter[0]),
+                                         q.lane[1]->process (chain[1], plus[0], -1.0f * jitter[0]) };
+                for (int c = 0; c < 4; ++c)
+                {
+                    q.write[c] = q.lane[c]->writeCursor() - 1;
+                    q.origin[c] = q.lane[c]->readOrigin() - 2;
+                }
+                q.state = float4 (q.lane[0]->interpolationState(), q.lane[1]->interpolationState(),
+                                  q.lane[2]->interpolationState(), q.lane[3]->interpolationState());
+                q.previous = float4::load2 (first);
+                q.next = 1;
+            }
+            else if (i == n)
+            {
+                // Sample n − 1 of the odd stage on its own, from the even stage's last output.
+                alignas (16) float st[4], gLast[4], out[4];
+                q.state.store (st);
+                laneFeedback[n - 1].store (gLast);
+                q.previous.store (out);
+                for (int c = 0; c < 4; ++c)
+                {
+                    q.lane[c]->interpolationState() = st[c];
+                    q.lane[c]->setfeedbacknow (gLast[c]);
+                    q.lane[c]->advance (n - 1);
+                }
+                chain[2 * (n - 1)] = q.lane[2]->process (out[0], plus[n - 1], 1.0f * jitter[n - 1]);
+                chain[2 * (n - 1) + 1] = q.lane[3]->process (out[1], plus[n - 1], 1.0f * jitter[n - 1]);
+                q.next = n + 1;
+            }
+            else if (canTakeFour (i, to))
+                fourSteps (q, i);
+            else
+            {
+                const float4 a = float4::interleaveLow (float4::load2 (q.origin[0] + i - minus[i].whole),
+                                                        float4::load2 (q.origin[1] + i - plus[i].whole));
+                const float4 b = float4::interleaveLow (float4::load2 (q.origin[2] + i - plus[i - 1].whole),
+                                                        float4::load2 (q.origin[3] + i - plus[i - 1].whole));
+                const float4 t = step (q.state, q.previous, i, float4::lowHalves (a, b), float4::highHalves (a, b));
+                alignas (16) float w[4];
+                t.store (w);
+                for (int c = 0; c < 4; ++c)
+                    q.write[c][i] = w[c];
+                q.next = i + 1;
+            }
+        }
+    };
+
+    // Each turn takes four steps of every group, most of them as one fourSteps.
+    for (std::int64_t t = 0; t < n + 1 + lag * (groups - 1); t += 4)
+        for (int j = 0; j < groups; ++j)
+        {
+            LaneGroup& q = group[j];
+            const std::int64_t i = t - lag * j;
+            if (q.next == i && i >= 1 && canTakeFour (i, n))
+                fourSteps (q, i);
+            else
+                advance (q, i + 4);
+        }
 
     for (std::int64_t s = 0; s < n; ++s)
     {

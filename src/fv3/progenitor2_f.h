@@ -9,7 +9,8 @@
 //
 // Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
 // Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs input
-// stages k and k + 1 of both sides together (k L, k R at sample i; k + 1 L, k + 1 R at sample i − 1).
+// stages k and k + 1 of both sides together (k L, k R at sample i; k + 1 L, k + 1 R at sample i − 1),
+// all five such groups at once, each two samples behind the one before.
 // The tank and what follows it: see progenitor_f.h; the output mixes the thirty taps per side.
 #pragma once
 
@@ -81,9 +82,9 @@ protected:
     /** Runs both input chains over the n samples of the pass, tankInL/R in place: all twenty allpasses
         at once when they allow it (see runInputLanes), else one element at a time. */
     void runInputChains (std::int64_t n) noexcept;
-    /** The input chains two stages at a time in four lanes: stages k and k + 1 of both channels, the
-        second one sample behind the first, so that the first stage's output of one step is the second
-        stage's input of the next step. */
+    /** The input chains in groups of four lanes: stages k and k + 1 of both channels, the second one
+        sample behind the first, so that the first stage's output of one step is the second stage's
+        input of the next step. The groups run as a pipeline, each two samples behind the one before. */
     void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
 
     float idiffusion1 = 0.78f;
@@ -111,8 +112,9 @@ protected:
     float jitter[blockSize] = {}; // noise × feedbackjitter
     float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
     modTrack inputPlus, inputMinus;
-    float4 laneRest[blockSize], laneFeedback[blockSize]; // per-sample lane data of runInputLanes
-    std::int64_t runStart[blockSize + 1] = {}; // runs of steps with unchanged read offsets (runInputLanes)
+    // Per-sample data of runInputLanes.
+    float4 laneRest[blockSize], laneFeedback[blockSize];
+    std::int32_t runOf[blockSize] = {};
     float chain[2 * blockSize] = {}; // the input chains' signal, left and right interleaved
 };
 
