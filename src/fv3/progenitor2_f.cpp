@@ -240,6 +240,13 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
         runInputLanes (n, offsets (inputPlus, depth, 1.0f, n), offsets (inputMinus, depth, -1.0f, n));
         return;
     }
+    {
+        // The DC blockers, left and right side by side.
+        dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
+        lanes4<dcblock_f> dc (blockers);
+        mapStereo (dryInL, dryInR, tankInL, tankInR, n, [&dc] (float4 x) { return dc.process (x); });
+        dc.store();
+    }
     for (int k = 0; k < inputStages; ++k)
     {
         const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
@@ -254,20 +261,20 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
 {
     static_assert (inputStages % 2 == 0, "two stages per lane group");
     constexpr int groups = inputStages / 2;
+    // The DC blockers (left and right side by side) fill the chain, alongside the data the groups share
+    // per sample s: even stages read at −m with +jitter on the left and at +m with −jitter on the
+    // right; odd stages, one sample behind, read at +m with +jitter on both. runOf counts the samples
+    // at which any of a group's three whole offsets moves, so that a group's reads are contiguous over
+    // steps i … i + 3 exactly when runOf[i] == runOf[i + 3]. (Both in one loop: the blockers' recursion
+    // then runs while the rest is computed.)
     const float g = inputL[0].getfeedback();
-    for (std::int64_t s = 0; s < n; ++s)
-    {
-        chain[2 * s] = tankInL[s];
-        chain[2 * s + 1] = tankInR[s];
-    }
-
-    // Per sample s, the same for every group: even stages read at −m with +jitter on the left and at
-    // +m with −jitter on the right; odd stages, one sample behind, read at +m with +jitter on both.
-    // runOf counts the samples at which any of a group's three whole offsets moves, so that a group's
-    // reads are contiguous over steps i … i + 3 exactly when runOf[i] == runOf[i + 3].
+    dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
+    lanes4<dcblock_f> dc (blockers);
+    dc.process (float4::interleaveLow (float4::load1 (dryInL), float4::load1 (dryInR))).store2 (chain);
     const float4 g4 (g), jitterSigns (1.0f, -1.0f, 1.0f, 1.0f);
     for (std::int64_t s = 1; s < n; ++s)
     {
+        dc.process (float4::interleaveLow (float4::load1 (dryInL + s), float4::load1 (dryInR + s))).store2 (chain + 2 * s);
         const float4 restNow = float4::interleaveLow (float4::load1 (&minus[s].rest), float4::load1 (&plus[s].rest));
         laneRest[s] = float4::lowHalves (restNow, float4::shuffle<0, 0, 0, 0> (float4::load1 (&plus[s - 1].rest)));
         // (jitter[s − 1], jitter[s]) → (jitter[s], jitter[s], jitter[s − 1], jitter[s − 1])
@@ -277,6 +284,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
                                || plus[s - 1].whole != plus[s - 2].whole);
         runOf[s] = (s >= 2 ? runOf[s - 1] : 0) + (moves ? 1 : 0);
     }
+    dc.store();
 
     // Group j holds stages 2j and 2j + 1 of both channels: lanes (2j L, 2j R, 2j + 1 L, 2j + 1 R), the
     // odd stage one sample behind the even one. Each group's steps form one recursion, and group j's
@@ -449,19 +457,12 @@ SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* 
         for (modTrack* t : { &tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus })
             t->depth = -1.0f;
 
-        // Input, DC blocker; left and right side by side.
+        // Input, DC blockers and input chains.
         for (std::int64_t i = 0; i < n; ++i)
         {
             dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence
             dryInR[i] = flush (inR[done + i]);
         }
-        {
-            dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
-            lanes4<dcblock_f> dc (blockers);
-            mapStereo (dryInL, dryInR, tankInL, tankInR, n, [&dc] (float4 x) { return dc.process (x); });
-            dc.store();
-        }
-
         runInputChains (n);
 
         // Cross-feed shaping, cross-mix and input low-pass.
