@@ -41,6 +41,14 @@ public:
     float getfeedback() const noexcept { return feedback; }
     std::int64_t getsize() const noexcept { return line.size; }
 
+    // Direct access for code that runs several allpasses side by side (see progenitor2_f).
+
+    /** The slot the next sample reads and writes; the next untilWrap() samples' slots follow it in order. */
+    float* slot() noexcept { return line.buffer.get() + line.index; }
+    std::int64_t untilWrap() const noexcept { return line.size - line.index; }
+    /** Moves on by n ≤ untilWrap() samples written through slot(). */
+    void advance (std::int64_t n) noexcept { line.advance (n); }
+
 private:
     float feedback = 0.0f;
     ring line;

@@ -435,6 +435,93 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     }
 }
 
+SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
+{
+    firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
+    lanes4<firstorder_f> lowpassLanes (lowpasses);
+    const auto lowpass = [&lowpassLanes] (float4 x) SIMD_INLINE_LAMBDA { return lowpassLanes.process (x); };
+    bool fourAtOnce = true; // four samples of each allpass read nothing the four write
+    for (int k = 0; k < crossStages; ++k)
+        fourAtOnce = fourAtOnce && crossL[k].getsize() >= 4 && crossR[k].getsize() >= 4;
+
+    if (! fourAtOnce)
+    {
+        std::copy_n (tankInL, n, crossOutL);
+        std::copy_n (tankInR, n, crossOutR);
+        for (int k = 0; k < crossStages; ++k)
+        {
+            crossL[k].processBlock (crossOutL, n);
+            crossR[k].processBlock (crossOutR, n);
+        }
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const float l = tankInL[i] + crossmix * crossOutR[i];
+            const float r = tankInR[i] + crossmix * crossOutL[i];
+            tankInL[i] = l;
+            tankInR[i] = r;
+        }
+        mapStereo (tankInL, tankInR, tankInL, tankInR, n, lowpass);
+        lowpassLanes.store();
+        return;
+    }
+
+    // In runs over which no allpass wraps, four samples at a time: both cross-feed chains, the
+    // cross-mix, then the low-pass (whose recursion runs while the next four are shaped).
+    float4 gL[crossStages], gR[crossStages];
+    for (int k = 0; k < crossStages; ++k)
+    {
+        gL[k] = float4 (crossL[k].getfeedback());
+        gR[k] = float4 (crossR[k].getfeedback());
+    }
+    const float4 mix4 (crossmix);
+    for (std::int64_t done = 0; done < n;)
+    {
+        std::int64_t run = n - done;
+        float* slotL[crossStages];
+        float* slotR[crossStages];
+        for (int k = 0; k < crossStages; ++k)
+        {
+            run = std::min ({ run, crossL[k].untilWrap(), crossR[k].untilWrap() });
+            slotL[k] = crossL[k].slot();
+            slotR[k] = crossR[k].slot();
+        }
+        float* const inL = tankInL + done;
+        float* const inR = tankInR + done;
+        std::int64_t i = 0;
+        for (; i + 4 <= run; i += 4)
+        {
+            const float4 l = float4::load (inL + i), r = float4::load (inR + i);
+            float4 shapedL = l, shapedR = r;
+            for (int k = 0; k < crossStages; ++k)
+            {
+                float4 t;
+                shapedL = allpassStep (shapedL, float4::load (slotL[k] + i), gL[k], t);
+                t.store (slotL[k] + i);
+                shapedR = allpassStep (shapedR, float4::load (slotR[k] + i), gR[k], t);
+                t.store (slotR[k] + i);
+            }
+            mapStereoFour (l + mix4 * shapedR, r + mix4 * shapedL, inL + i, inR + i, lowpass);
+        }
+        for (; i < run; ++i)
+        {
+            float shapedL = inL[i], shapedR = inR[i];
+            for (int k = 0; k < crossStages; ++k)
+            {
+                shapedL = allpassStep (shapedL, slotL[k][i], crossL[k].getfeedback(), slotL[k][i]);
+                shapedR = allpassStep (shapedR, slotR[k][i], crossR[k].getfeedback(), slotR[k][i]);
+            }
+            mapStereoOne (inL[i] + crossmix * shapedR, inR[i] + crossmix * shapedL, inL + i, inR + i, lowpass);
+        }
+        for (int k = 0; k < crossStages; ++k)
+        {
+            crossL[k].advance (run);
+            crossR[k].advance (run);
+        }
+        done += run;
+    }
+    lowpassLanes.store();
+}
+
 void progenitor2_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
     if (reverbType == reverbTypeCore)
@@ -465,28 +552,7 @@ SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* 
         }
         runInputChains (n);
 
-        // Cross-feed shaping, cross-mix and input low-pass.
-        std::copy_n (tankInL, n, crossOutL);
-        std::copy_n (tankInR, n, crossOutR);
-        for (int k = 0; k < crossStages; ++k)
-        {
-            crossL[k].processBlock (crossOutL, n);
-            crossR[k].processBlock (crossOutR, n);
-        }
-        // Each side takes the other side's cross-feed; the low-passes run side by side.
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            const float l = tankInL[i] + crossmix * crossOutR[i];
-            const float r = tankInR[i] + crossmix * crossOutL[i];
-            tankInL[i] = l;
-            tankInR[i] = r;
-        }
-        {
-            firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
-            lanes4<firstorder_f> lowpass (lowpasses);
-            mapStereo (tankInL, tankInR, tankInL, tankInR, n, [&lowpass] (float4 x) { return lowpass.process (x); });
-            lowpass.store();
-        }
+        runCrossFeed (n);
 
         // Tank and output taps (groups summed in float, weighted in double).
         runTankBlock (n, jitter, &bassAllpassL, &bassAllpassR);

@@ -86,6 +86,8 @@ protected:
         sample behind the first, so that the first stage's output of one step is the second stage's
         input of the next step. The groups run as a pipeline, each two samples behind the one before. */
     void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
+    /** Cross-feed shaping, cross-mix and input low-pass of the n samples in tankInL/R, in place. */
+    void runCrossFeed (std::int64_t n) noexcept;
 
     float idiffusion1 = 0.78f;
     float lfojitter = 0.09f;

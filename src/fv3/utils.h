@@ -16,6 +16,8 @@ namespace fv3
 using simd::float4;
 using simd::flush;
 using simd::mapStereo;
+using simd::mapStereoFour;
+using simd::mapStereoOne;
 
 /** A modulated read offset: its whole samples, the fraction and one minus the fraction. */
 struct modpoint

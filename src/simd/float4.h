@@ -332,6 +332,31 @@ inline bool allFinite (const float* x, std::int64_t n) noexcept
     return sum.finiteLanes() == 0xf;
 }
 
+/** Runs f on four stereo frames (l[k], r[k]) in turn as lanes 0 and 1 (transposed) and writes lanes
+    0 and 1 of each result to outL[k], outR[k]. */
+template <class F>
+SIMD_INLINE void mapStereoFour (float4 l, float4 r, float* outL, float* outR, F& f) noexcept
+{
+    const float4 first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
+    const float4 y0 = f (first);
+    const float4 y1 = f (float4::highHalves (first, first));
+    const float4 y2 = f (second);
+    const float4 y3 = f (float4::highHalves (second, second));
+    const float4 a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+    float4::evenLanes (a, b).store (outL);
+    float4::oddLanes (a, b).store (outR);
+}
+
+/** Runs f on one stereo frame (l, r) as lanes 0 and 1 and writes lanes 0 and 1 of the result. */
+template <class F>
+SIMD_INLINE void mapStereoOne (float l, float r, float* outL, float* outR, F& f) noexcept
+{
+    alignas (16) float y[4];
+    f (float4 (l, r, 0.0f, 0.0f)).store (y);
+    *outL = y[0];
+    *outR = y[1];
+}
+
 /** Runs f on the stereo frames (left[i], right[i]) as lanes 0 and 1 (four frames transposed at a time)
     and writes lanes 0 and 1 of each result to outL[i], outR[i]; the outputs may be the inputs. */
 template <class F>
@@ -339,24 +364,9 @@ SIMD_HOT_LOOP void mapStereo (const float* left, const float* right, float* outL
 {
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4)
-    {
-        const float4 l = float4::load (left + i), r = float4::load (right + i);
-        const float4 first = float4::interleaveLow (l, r), second = float4::interleaveHigh (l, r);
-        const float4 y0 = f (first);
-        const float4 y1 = f (float4::highHalves (first, first));
-        const float4 y2 = f (second);
-        const float4 y3 = f (float4::highHalves (second, second));
-        const float4 a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-        float4::evenLanes (a, b).store (outL + i);
-        float4::oddLanes (a, b).store (outR + i);
-    }
+        mapStereoFour (float4::load (left + i), float4::load (right + i), outL + i, outR + i, f);
     for (; i < n; ++i)
-    {
-        alignas (16) float y[4];
-        f (float4 (left[i], right[i], 0.0f, 0.0f)).store (y);
-        outL[i] = y[0];
-        outR[i] = y[1];
-    }
+        mapStereoOne (left[i], right[i], outL + i, outR + i, f);
 }
 
 } // namespace simd
