@@ -10,7 +10,8 @@
 // Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
 // Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs input
 // stages k and k + 1 of both sides together (k L, k R at sample i; k + 1 L, k + 1 R at sample i − 1),
-// all five such groups at once, each two samples behind the one before.
+// the five such groups taking turns, with the DC blockers in its preparation loop; runCrossFeed runs
+// the cross-feed chains, the cross-mix and the low-passes four samples at a time.
 // The tank and what follows it: see progenitor_f.h; the output mixes the thirty taps per side.
 #pragma once
 
@@ -79,12 +80,14 @@ protected:
     }
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
-    /** Runs both input chains over the n samples of the pass, tankInL/R in place: all twenty allpasses
-        at once when they allow it (see runInputLanes), else one element at a time. */
+    /** Runs the DC blockers and both input chains over the n samples of the pass, from dryInL/R into
+        tankInL/R: all twenty allpasses at once when they allow it (see runInputLanes), else one
+        element at a time. */
     void runInputChains (std::int64_t n) noexcept;
     /** The input chains in groups of four lanes: stages k and k + 1 of both channels, the second one
         sample behind the first, so that the first stage's output of one step is the second stage's
-        input of the next step. The groups run as a pipeline, each two samples behind the one before. */
+        input of the next step. The groups take turns of four steps, each group five steps behind the
+        one before, and the DC blockers fill the chain the groups start from. */
     void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
     /** Cross-feed shaping, cross-mix and input low-pass of the n samples in tankInL/R, in place. */
     void runCrossFeed (std::int64_t n) noexcept;
