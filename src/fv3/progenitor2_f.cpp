@@ -444,29 +444,9 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
     for (int k = 0; k < crossStages; ++k)
         fourAtOnce = fourAtOnce && crossL[k].getsize() >= 4 && crossR[k].getsize() >= 4;
 
-    if (! fourAtOnce)
-    {
-        std::copy_n (tankInL, n, crossOutL);
-        std::copy_n (tankInR, n, crossOutR);
-        for (int k = 0; k < crossStages; ++k)
-        {
-            crossL[k].processBlock (crossOutL, n);
-            crossR[k].processBlock (crossOutR, n);
-        }
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            const float l = tankInL[i] + crossmix * crossOutR[i];
-            const float r = tankInR[i] + crossmix * crossOutL[i];
-            tankInL[i] = l;
-            tankInR[i] = r;
-        }
-        mapStereo (tankInL, tankInR, tankInL, tankInR, n, lowpass);
-        lowpassLanes.store();
-        return;
-    }
-
-    // In runs over which no allpass wraps, four samples at a time: both cross-feed chains, the
-    // cross-mix, then the low-pass (whose recursion runs while the next four are shaped).
+    // In runs over which no allpass wraps, four samples at a time where the allpasses allow it: both
+    // cross-feed chains, the cross-mix, then the low-pass (whose recursion runs while the next four are
+    // shaped).
     float4 gL[crossStages], gR[crossStages];
     for (int k = 0; k < crossStages; ++k)
     {
@@ -488,7 +468,7 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
         float* const inL = tankInL + done;
         float* const inR = tankInR + done;
         std::int64_t i = 0;
-        for (; i + 4 <= run; i += 4)
+        for (; fourAtOnce && i + 4 <= run; i += 4)
         {
             const float4 l = float4::load (inL + i), r = float4::load (inR + i);
             float4 shapedL = l, shapedR = r;

@@ -115,7 +115,6 @@ protected:
     // Per-pass work arrays.
     float noise[blockSize] = {};
     float jitter[blockSize] = {}; // noise × feedbackjitter
-    float crossOutL[blockSize] = {}, crossOutR[blockSize] = {}; // outputs of the cross-feed chains
     modTrack inputPlus, inputMinus;
     // Per-sample data of runInputLanes.
     float4 laneRest[blockSize], laneFeedback[blockSize];
