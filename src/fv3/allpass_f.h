@@ -22,8 +22,8 @@ public:
     /** b = read; t = x + feedback·b is stored; returns b − feedback·t. Requires storage. */
     float process (float x) noexcept
     {
-        float* const slot = line.buffer.get() + line.index;
-        const float y = allpassStep (x, *slot, feedback, *slot);
+        float* const here = slot();
+        const float y = allpassStep (x, *here, feedback, *here);
         line.index = line.next (line.index);
         return y;
     }
