@@ -115,8 +115,10 @@ void AuralithDSP::prepare (double newSampleRate)
     lateInputFilter.s[0] = {};
     lateBands.s[0] = {};
 
-    earlyReflections.mute();
-    lateReverb.mute();
+    // Everything is cleared, the early engine's output filters too (which a mute keeps): what the
+    // engines held before preparation must not sound afterwards.
+    earlyReflections.clearAll();
+    lateReverb.clearAll();
     muteRequested.store (false, std::memory_order_relaxed);
 
     updateFilters();

@@ -47,7 +47,7 @@ public:
     AuralithDSP();
 
     /** Sets the sample rate (re-sizing both engines), restarts the level smoothers, clears the
-        damping filters, mutes both engines and redesigns the damping filters from `settings`.
+        damping filters, clears every state of both engines and redesigns the damping filters from `settings`.
         Applied settings stay applied. Allocates. */
     void prepare (double newSampleRate);
 

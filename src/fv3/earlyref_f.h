@@ -23,6 +23,8 @@ public:
     void setFsFactors() override;
     /** Clears the mix delays, tap lines, cross delays and allpass histories (the output filters keep theirs). */
     void mute() override;
+    /** mute() and the output filters. */
+    void clearAll() override;
 
     /** Loads taps: delays in seconds (scaled by getTotalFactorFs()), linear gains; sizes the tap lines
         and mutes. Counts below 1 are ignored. */
@@ -35,8 +37,6 @@ public:
 
 protected:
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
-    /** mute() and the output filters. */
-    void clearAll() override;
 
     /** Samples per pass: the signals of a pass are formed stage by stage over it. */
     static constexpr std::int64_t passSize = 256;

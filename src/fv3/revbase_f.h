@@ -41,6 +41,8 @@ public:
     virtual std::int64_t getLatency() const;
     /** Clears all signal state (base: the four mix delays). */
     virtual void mute();
+    /** Clears every signal state, including any that mute() keeps (base: mute()). */
+    virtual void clearAll();
     /** Processes count samples; the output may be the input arrays. Never allocates. Runs with
         flush-to-zero (see simd::ScopedFlushToZero), so the recursions test no value they carry; a
         block whose output came out non-finite (a state that overflowed on huge input) clears every
@@ -79,9 +81,6 @@ public:
 protected:
     /** The engine's processing of count samples, called by processreplace. */
     virtual void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept = 0;
-    /** Clears every signal state, including any that mute() keeps (base: mute()). */
-    virtual void clearAll();
-
     /** Stores a new rate or room-size factor (ignored when not above 0 or not finite), re-sizes and,
         with muteOnChange, mutes. */
     void resizeWith (float& field, float value);

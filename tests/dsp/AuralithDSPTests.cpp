@@ -222,6 +222,25 @@ TEST (AuralithDSP, AMuteRequestSilencesTheTailAtTheNextBlock)
     EXPECT_LT (muted, tail * 0.05f);
 }
 
+// Huge finite input leaves huge finite states, which the runaway guard holds at its limit; a new
+// preparation (a new rate, or the same) clears all of them, so silence in gives silence out.
+TEST (AuralithDSP, PreparationClearsWhatHugeInputLeftInTheEngines)
+{
+    for (auto newRate : { 48000.0, 135915.0 })
+    {
+        ReverbTestBench bench;
+        bench.runBlocks (2, 1.0e30f);
+        ASSERT_EQ (dsptest::peakOf (bench.output), AuralithDSP::outputLimit) << "the engines hold huge states";
+
+        bench.dsp.prepare (newRate);
+        for (int b = 0; b < 4; ++b)
+        {
+            bench.run();
+            EXPECT_EQ (dsptest::peakOf (bench.output), 0.0f) << newRate << " Hz, block " << b;
+        }
+    }
+}
+
 TEST (AuralithDSP, RecoversFromNonFiniteInputAndSettings)
 {
     ReverbTestBench bench;
