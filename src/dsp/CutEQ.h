@@ -43,8 +43,7 @@ public:
     }
 
     /** Filters every prepared channel of `buffer` in place; channels beyond the prepared count
-        pass unchanged. The one cutoff glide advances once per sample of every channel, all
-        samples of channel 0 first. */
+        pass unchanged. The cutoff glide advances once per sample frame, the same for every channel. */
     void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
         const auto numChannels = juce::jmin (buffer.getNumChannels(), filters.getNumChannels());
@@ -66,25 +65,28 @@ public:
             return;
         }
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        // During a glide every channel's sample i is filtered at the same cutoff: a glide that ran
+        // through channel 0 first would leave channel 1 to jump straight to the new cutoff, and a
+        // jump with a low-frequency signal in the state rings far beyond the signal's level.
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* samples = buffer.getWritePointer (ch);
+            const auto f = cutoff.next();
 
-            for (int i = 0; i < numSamples; ++i)
+            if (! (f == designedCutoff))
             {
-                const auto f = cutoff.next();
-
-                if (! (f == designedCutoff))
-                {
-                    designedCutoff = f;
-                    design (f);
-                }
-
-                samples[i] = filters.processSample (ch, samples[i]);
+                designedCutoff = f;
+                design (f);
             }
 
-            filters.snapToZero (ch);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& sample = buffer.getWritePointer (ch)[i];
+                sample = filters.processSample (ch, sample);
+            }
         }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            filters.snapToZero (ch);
     }
 
     /** Filters the stereo signal (inL, inR) times `inputGain` through `first` and then `second` into

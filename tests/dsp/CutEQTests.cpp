@@ -88,10 +88,10 @@ std::vector<float> settledImpulseResponse (float cutoff, int length)
     return { block.getReadPointer (0), block.getReadPointer (0) + length };
 }
 
-// At 48 kHz a new cutoff glides over 96 steps, and the one glide advances once per sample of
-// channel 0 and then of channel 1. An impulse placed at a sample shows whether that sample was
-// filtered at the final cutoff: from there on the output equals the settled impulse response.
-TEST (CutEQ, GlidesOverTwoMillisecondsChannelAfterChannel)
+// At 48 kHz a new cutoff glides over 96 steps, one step per sample frame, whatever the block size.
+// An impulse placed at a sample shows whether that sample was filtered at the final cutoff: from
+// there on the output equals the settled impulse response.
+TEST (CutEQ, GlidesOverTwoMillisecondsOnEveryChannel)
 {
     struct Case
     {
@@ -101,12 +101,13 @@ TEST (CutEQ, GlidesOverTwoMillisecondsChannelAfterChannel)
     const Case cases[] = {
         { 512, 0, 94, false }, // step 95 of the glide
         { 512, 0, 95, true }, // step 96: the glide has ended
-        { 512, 1, 0, true }, // channel 1 runs at the new cutoff for the whole block
-        { 64, 0, 63, false }, // channel 0 covers steps 1 … 64
-        { 64, 1, 30, false }, // channel 1 covers steps 65 … 96 …
-        { 64, 1, 31, true }, // … and then the target
+        { 512, 1, 94, false }, // channel 1 glides alongside channel 0
+        { 512, 1, 95, true },
+        { 64, 1, 94, false }, // the glide goes on in the next block
+        { 64, 1, 95, true },
     };
     constexpr float target = 1000.0f;
+    constexpr int length = 256;
 
     for (const auto& c : cases)
     {
@@ -114,22 +115,72 @@ TEST (CutEQ, GlidesOverTwoMillisecondsChannelAfterChannel)
         filter.prepare (48000.0, 2, 0);
         filter.setCutoff (target);
 
-        auto block = dsptest::silence (2, c.blockSize);
-        block.setSample (c.channel, c.impulseAt, 1.0f);
-        filter.processBlock (block);
+        auto signal = dsptest::silence (2, length);
+        signal.setSample (c.channel, c.impulseAt, 1.0f);
+        for (int start = 0; start < length; start += c.blockSize)
+        {
+            const auto n = std::min (c.blockSize, length - start);
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, n);
+            filter.processBlock (block);
+        }
 
-        const auto remaining = c.blockSize - c.impulseAt;
+        const auto remaining = length - c.impulseAt;
         const auto reference = settledImpulseResponse (target, remaining);
         auto maxDifference = 0.0f;
         for (int j = 0; j < remaining; ++j)
             maxDifference = std::max (maxDifference,
-                                      std::abs (block.getSample (c.channel, c.impulseAt + j) - reference[(size_t) j]));
+                                      std::abs (signal.getSample (c.channel, c.impulseAt + j) - reference[(size_t) j]));
 
         if (c.atFinalCutoff)
-            EXPECT_LT (maxDifference, 1.0e-7f) << c.blockSize << "-sample block, channel " << c.channel << ", sample " << c.impulseAt;
+            EXPECT_LT (maxDifference, 1.0e-7f) << c.blockSize << "-sample blocks, channel " << c.channel << ", sample " << c.impulseAt;
         else
-            EXPECT_GT (maxDifference, 1.0e-4f) << c.blockSize << "-sample block, channel " << c.channel << ", sample " << c.impulseAt;
+            EXPECT_GT (maxDifference, 1.0e-4f) << c.blockSize << "-sample blocks, channel " << c.channel << ", sample " << c.impulseAt;
     }
+}
+
+// The same signal on both channels comes out the same on both, glides included: a channel that
+// jumped to the new cutoff instead would ring, with a low tone in its state, far beyond the signal.
+template <typename Filter>
+void expectChannelsAlikeThroughGlides (double rate, int blockSize, float from, float to)
+{
+    Filter filter;
+    filter.prepare (rate, 2, 0);
+    filter.setCutoff (from);
+
+    const auto length = (int) (0.05 * rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    float largest = 0.0f;
+    for (int start = 0, k = 0; start < 2 * length; start += blockSize, ++k)
+    {
+        if (start >= length / 2 && k % 2 == 0)
+            filter.setCutoff (k % 4 == 0 ? to : from); // glides back and forth, some cut short
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (start + i) / rate;
+            const auto x = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t)
+                                    + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 950.0 * t) + 0.1);
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+        }
+        filter.processBlock (block);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (block.getSample (0, i), block.getSample (1, i))
+                << rate << " Hz, " << blockSize << "-sample blocks, " << from << " <-> " << to << " Hz, sample " << start + i;
+            largest = std::max (largest, std::abs (block.getSample (0, i)));
+        }
+    }
+    EXPECT_LT (largest, 5.0f) << "a glide rang far beyond the signal (peak 1)";
+}
+
+TEST (CutEQ, BothChannelsGlideAlike)
+{
+    for (double rate : { 44100.0, 192000.0 })
+        for (int blockSize : { 1, 37, 512, 4096 })
+        {
+            expectChannelsAlikeThroughGlides<LowCut> (rate, blockSize, 20.0f, 1000.0f);
+            expectChannelsAlikeThroughGlides<HighCut> (rate, blockSize, 20000.0f, 1000.0f);
+        }
 }
 
 TEST (CutEQ, LimitsTheRequestedCutoff)
