@@ -68,6 +68,7 @@ public:
         // During a glide every channel's sample i is filtered at the same cutoff: a glide that ran
         // through channel 0 first would leave channel 1 to jump straight to the new cutoff, and a
         // jump with a low-frequency signal in the state rings far beyond the signal's level.
+        auto* const* channels = buffer.getArrayOfWritePointers();
         for (int i = 0; i < numSamples; ++i)
         {
             const auto f = cutoff.next();
@@ -79,10 +80,7 @@ public:
             }
 
             for (int ch = 0; ch < numChannels; ++ch)
-            {
-                auto& sample = buffer.getWritePointer (ch)[i];
-                sample = filters.processSample (ch, sample);
-            }
+                channels[ch][i] = filters.processSample (ch, channels[ch][i]);
         }
 
         for (int ch = 0; ch < numChannels; ++ch)
