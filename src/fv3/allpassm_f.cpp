@@ -2,7 +2,9 @@
 
 #include "simd/float4.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -10,48 +12,71 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpassm_f::modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept
+SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, const modTarget* targets, int count) noexcept
 {
+    count = std::min (count, maxTargets);
     std::int64_t i = 0;
 #if SIMD_FLOAT4_SSE2
     // The steps of modulateDepth on four values: the clamp, depth · (m + 1) in double, the floor by
-    // truncation (the value is not negative) and the adjustment at the longest delay.
-    const __m128d depthWide = _mm_set1_pd (static_cast<double> (depth));
+    // truncation (the value is not negative) and the adjustment at the longest delay. The loop is bound
+    // by the shuffle port, so the widening is shared between targets and the points are stored in
+    // halves, which needs no shuffles to assemble them.
+    struct constants
+    {
+        __m128d depth;
+        __m128 longest;
+        __m128i adjust;
+        bool newSign;
+    };
+    constants c[maxTargets];
+    for (int k = 0; k < count; ++k)
+        c[k] = { _mm_set1_pd (static_cast<double> (targets[k].depth)), _mm_set1_ps (2.0f * targets[k].depth),
+                 targets[k].depth >= 1.0f ? _mm_set1_epi32 (-1) : _mm_setzero_si128(),
+                 k == 0 || targets[k].sign != targets[k - 1].sign };
     const __m128d one = _mm_set1_pd (1.0);
-    const __m128 longest = _mm_set1_ps (2.0f * depth);
-    const __m128i adjust = depth >= 1.0f ? _mm_set1_epi32 (-1) : _mm_setzero_si128();
     const __m128 unit = _mm_set1_ps (1.0f);
+    const __m128i zero = _mm_setzero_si128();
+    static_assert (sizeof (modpoint) == 16 && offsetof (modpoint, frac) == 8 && offsetof (modpoint, rest) == 12,
+                   "a point is its 64-bit whole, then frac and rest");
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_loadu_ps (m + i), _mm_set1_ps (sign)), _mm_set1_ps (-1.0f)), unit);
-        const __m128d low = _mm_mul_pd (depthWide, _mm_add_pd (_mm_cvtps_pd (clamped), one));
-        const __m128d high = _mm_mul_pd (depthWide, _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)), one));
-        const __m128 fd = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-        __m128i whole = _mm_cvttps_epi32 (fd);
-        __m128 frac = _mm_sub_ps (fd, _mm_cvtepi32_ps (whole));
-        const __m128 atLongest = _mm_and_ps (_mm_cmpge_ps (fd, longest), _mm_castsi128_ps (adjust));
-        if (_mm_movemask_ps (atLongest) != 0)
-        { // only at the very peak of the modulation
-            whole = _mm_add_epi32 (whole, _mm_castps_si128 (atLongest)); // −1 where adjusted
-            frac = _mm_or_ps (_mm_andnot_ps (atLongest, frac), _mm_and_ps (atLongest, unit));
+        const __m128 values = _mm_loadu_ps (m + i);
+        __m128d low = one, high = one; // (sign · m + 1) in double, values 0, 1 and 2, 3
+        for (int k = 0; k < count; ++k)
+        {
+            if (c[k].newSign)
+            {
+                const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_mul_ps (values, _mm_set1_ps (targets[k].sign)), _mm_set1_ps (-1.0f)), unit);
+                low = _mm_add_pd (_mm_cvtps_pd (clamped), one);
+                high = _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)), one);
+            }
+            const __m128 fd = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (c[k].depth, low)), _mm_cvtpd_ps (_mm_mul_pd (c[k].depth, high)));
+            __m128i whole = _mm_cvttps_epi32 (fd);
+            __m128 frac = _mm_sub_ps (fd, _mm_cvtepi32_ps (whole));
+            const __m128 atLongest = _mm_and_ps (_mm_cmpge_ps (fd, c[k].longest), _mm_castsi128_ps (c[k].adjust));
+            if (_mm_movemask_ps (atLongest) != 0)
+            { // only at the very peak of the modulation
+                whole = _mm_add_epi32 (whole, _mm_castps_si128 (atLongest)); // −1 where adjusted
+                frac = _mm_or_ps (_mm_andnot_ps (atLongest, frac), _mm_and_ps (atLongest, unit));
+            }
+            const __m128 rest = _mm_sub_ps (unit, frac);
+            const __m128i wholeLow = _mm_unpacklo_epi32 (whole, zero), wholeHigh = _mm_unpackhi_epi32 (whole, zero);
+            const __m128 fracRestLow = _mm_unpacklo_ps (frac, rest), fracRestHigh = _mm_unpackhi_ps (frac, rest);
+            float* const to = reinterpret_cast<float*> (targets[k].out + i);
+            _mm_storel_pi (reinterpret_cast<__m64*> (to), _mm_castsi128_ps (wholeLow));
+            _mm_storel_pi (reinterpret_cast<__m64*> (to + 2), fracRestLow);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 4), _mm_castsi128_ps (wholeLow));
+            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 6), fracRestLow);
+            _mm_storel_pi (reinterpret_cast<__m64*> (to + 8), _mm_castsi128_ps (wholeHigh));
+            _mm_storel_pi (reinterpret_cast<__m64*> (to + 10), fracRestHigh);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 12), _mm_castsi128_ps (wholeHigh));
+            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 14), fracRestHigh);
         }
-        const __m128 rest = _mm_sub_ps (unit, frac);
-        // Points: whole (64-bit, not negative), frac, rest.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128 wholeLow = _mm_castsi128_ps (_mm_unpacklo_epi32 (whole, zero));
-        const __m128 wholeHigh = _mm_castsi128_ps (_mm_unpackhi_epi32 (whole, zero));
-        const __m128 fracRestLow = _mm_unpacklo_ps (frac, rest);
-        const __m128 fracRestHigh = _mm_unpackhi_ps (frac, rest);
-        static_assert (sizeof (modpoint) == 16, "a point fills one vector");
-        float* const to = reinterpret_cast<float*> (out + i);
-        _mm_storeu_ps (to, _mm_movelh_ps (wholeLow, fracRestLow));
-        _mm_storeu_ps (to + 4, _mm_movehl_ps (fracRestLow, wholeLow));
-        _mm_storeu_ps (to + 8, _mm_movelh_ps (wholeHigh, fracRestHigh));
-        _mm_storeu_ps (to + 12, _mm_movehl_ps (fracRestHigh, wholeHigh));
     }
 #endif
     for (; i < n; ++i)
-        out[i] = modulateDepth (depth, sign * m[i]);
+        for (int k = 0; k < count; ++k)
+            targets[k].out[i] = modulateDepth (targets[k].depth, targets[k].sign * m[i]);
 }
 
 SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept

@@ -43,8 +43,18 @@ public:
         return p;
     }
 
-    /** out[i] = modulateDepth(depth, sign · m[i]) for i < n, four at a time where SSE2 is present. */
-    static void modulateBlock (float depth, float sign, const float* m, modpoint* out, std::int64_t n) noexcept;
+    /** Where modulateTracks writes the offsets of one depth and sign. */
+    struct modTarget
+    {
+        float depth;
+        float sign;
+        modpoint* out;
+    };
+    /** Up to maxTargets targets in one sweep over m: out[i] = modulateDepth(depth, sign · m[i]) for
+        i < n, four at a time where SSE2 is present. Neighbouring targets of the same sign share the
+        clamp and the widening to double. */
+    static void modulateTracks (const float* m, std::int64_t n, const modTarget* targets, int count) noexcept;
+    static constexpr int maxTargets = 8;
 
     /** One sample with the read offset p; the feedback used is feedback + jitter (kept as feedbackNow).
         The delay seen by the read sweeps between N − modSize and N + modSize. Requires storage. */

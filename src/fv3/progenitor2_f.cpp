@@ -521,8 +521,8 @@ SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* 
         fillModulation (n, noise, lfojitter);
         for (std::int64_t i = 0; i < n; ++i)
             jitter[i] = noise[i] * feedbackjitter;
-        for (modTrack* t : { &tankPlus, &tankMinus, &dnestPlus, &dnestMinus, &inputPlus, &inputMinus })
-            t->depth = -1.0f;
+        const float inputDepth = inputL[0].getdepth();
+        fillTracks (n, { { inputPlus, inputDepth, 1.0f }, { inputMinus, inputDepth, -1.0f } });
 
         // Input, DC blockers and input chains.
         for (std::int64_t i = 0; i < n; ++i)

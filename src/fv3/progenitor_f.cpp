@@ -509,10 +509,39 @@ const modpoint* progenitor_f::offsets (modTrack& track, float depth, float sign,
 {
     if (track.depth != depth)
     {
-        allpassm_f::modulateBlock (depth, sign, tankMod, track.points, n);
+        const allpassm_f::modTarget target { depth, sign, track.points };
+        allpassm_f::modulateTracks (tankMod, n, &target, 1);
         track.depth = depth;
     }
     return track.points;
+}
+
+void progenitor_f::fillTracks (std::int64_t n, std::initializer_list<trackUse> more) noexcept
+{
+    // The tank reads its tracks at the first modulated allpass's depth (see frontsPair) and each
+    // double-nested allpass's own; the targets go in sign order, so that each sign is widened once.
+    const float tankDepth = modL1.getdepth();
+    const trackUse tank[] = { { tankPlus, tankDepth, 1.0f }, { dnestPlus, dnestL.getdepth(), 1.0f }, { tankMinus, tankDepth, -1.0f }, { dnestMinus, dnestR.getdepth(), -1.0f } };
+    allpassm_f::modTarget targets[allpassm_f::maxTargets];
+    int count = 0;
+    const auto add = [&targets, &count] (const trackUse& use, bool positive) {
+        if ((use.sign > 0.0f) != positive)
+            return;
+        use.track.depth = -1.0f; // stale unless computed here
+        if (count < allpassm_f::maxTargets)
+        {
+            use.track.depth = use.depth;
+            targets[count++] = { use.depth, use.sign, use.track.points };
+        }
+    };
+    for (const bool positive : { true, false })
+    {
+        for (const trackUse& use : tank)
+            add (use, positive);
+        for (const trackUse& use : more)
+            add (use, positive);
+    }
+    allpassm_f::modulateTracks (tankMod, n, targets, count);
 }
 
 SIMD_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
@@ -878,8 +907,7 @@ void progenitor_f::processSamples (float* inL, float* inR, float* outL, float* o
     {
         const std::int64_t n = std::min (count - done, blockSize);
         fillModulation (n, nullptr, 0.0f);
-        for (modTrack* t : { &tankPlus, &tankMinus, &dnestPlus, &dnestMinus })
-            t->depth = -1.0f;
+        fillTracks (n);
         for (std::int64_t i = 0; i < n; ++i)
         {
             dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence

@@ -41,6 +41,8 @@
 #include "fv3/lfo_f.h"
 #include "fv3/revbase_f.h"
 
+#include <initializer_list>
+
 namespace fv3
 {
 
@@ -156,6 +158,18 @@ protected:
 
     /** The offsets of sign × tankMod for the given depth over the n samples of the pass. */
     const modpoint* offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept;
+
+    /** A track a pass will read, with the depth and sign it will ask for. */
+    struct trackUse
+    {
+        modTrack& track;
+        float depth;
+        float sign;
+    };
+    /** Starts a pass's tracks: computes the tank's four tracks at the depths the tank reads them with and
+        the `more` ones (at most four, all refilled every pass) in one sweep over the n samples of tankMod.
+        A track asked for at another depth is computed again when asked. */
+    void fillTracks (std::int64_t n, std::initializer_list<trackUse> more = {}) noexcept;
 
     /** Registers the next tap: its values appear in tapValues[number of taps registered before]. */
     void addTap (tapSource source, const std::int64_t* offset) noexcept;

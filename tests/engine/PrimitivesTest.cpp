@@ -312,6 +312,39 @@ TEST (AllpassmF, BlockProcessingMatchesSampleProcessing)
     EXPECT_EQ (b.getfeedbacknow(), a.getfeedbacknow());
 }
 
+TEST (AllpassmF, TracksInOneSweepMatchTheOffsetOfEachValue)
+{
+    // Every target of one sweep, whatever its neighbours' signs and depths, must give exactly the
+    // offsets of modulateDepth, including the clamp, the longest-delay adjustment and the tail that
+    // is not a multiple of four.
+    constexpr int n = 203;
+    std::vector<float> m (n);
+    for (int i = 0; i < n; ++i)
+        m[(size_t) i] = 1.3f * std::sin (0.07f * static_cast<float> (i)) + (i % 17 == 0 ? 1.0e-30f : 0.0f);
+    m[5] = 1.0f;
+    m[6] = -1.0f;
+    m[7] = std::numeric_limits<float>::quiet_NaN();
+    m[8] = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float depth, sign;
+    } targets[] = { { 7.25f, 1.0f }, { 0.5f, 1.0f }, { 31.0f, 1.0f }, { 7.25f, -1.0f }, { 0.0f, -1.0f }, { 1234.5f, -1.0f }, { 3.0f, 0.5f }, { 1.0f, 1.0f } };
+    std::vector<std::vector<fv3::modpoint>> out (std::size (targets), std::vector<fv3::modpoint> (n));
+    std::vector<fv3::allpassm_f::modTarget> requests;
+    for (size_t k = 0; k < std::size (targets); ++k)
+        requests.push_back ({ targets[k].depth, targets[k].sign, out[k].data() });
+    fv3::allpassm_f::modulateTracks (m.data(), n, requests.data(), (int) requests.size());
+    for (size_t k = 0; k < std::size (targets); ++k)
+        for (int i = 0; i < n; ++i)
+        {
+            const auto expected = fv3::allpassm_f::modulateDepth (targets[k].depth, targets[k].sign * m[(size_t) i]);
+            const auto& got = out[k][(size_t) i];
+            ASSERT_EQ (got.whole, expected.whole) << "target " << k << ", value " << i;
+            ASSERT_EQ (got.frac, expected.frac) << "target " << k << ", value " << i;
+            ASSERT_EQ (got.rest, expected.rest) << "target " << k << ", value " << i;
+        }
+}
+
 TEST (Allpass2F, OuterLoopRunsThroughInnerAllpassAndDelay)
 {
     // With the inner allpass reduced to a delay (feedback 0), the outer echo takes inner + outer samples.
