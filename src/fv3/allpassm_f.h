@@ -10,9 +10,20 @@ namespace fv3
 /** One step of the modulated allpass on samples of type T (float: one element; float4: up to four
     side by side). The interpolation state moves to older + rest · (newer − state) (a
     first-order allpass interpolation between the two samples read); the delay takes
-    written = state · g + x; the output is decay · state − written · g. */
-template <class T>
-inline T allpassmStep (T x, T older, T newer, T rest, T g, T decay, T& state, T& written) noexcept
+    written = state · g + x; the output is decay · state − written · g. A decay of type `undecayed`
+    leaves the state as it is (1 · state is state), without the multiplication. */
+/** The decay of an allpass that does not decay: multiplying by it gives the other factor. */
+struct undecayed
+{
+    template <class T>
+    friend T operator* (undecayed, T x) noexcept
+    {
+        return x;
+    }
+};
+
+template <class T, class Decay = T>
+inline T allpassmStep (T x, T older, T newer, T rest, T g, Decay decay, T& state, T& written) noexcept
 {
     state = older + rest * (newer - state);
     written = state * g + x;

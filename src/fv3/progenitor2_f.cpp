@@ -317,14 +317,13 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     // Both stages of a group are one sample into the pass once it has started (see advance), so at
     // step i every lane writes at its cursor + i − 1 and reads the (older, newer) pair that starts at
     // its origin + i − 2 − whole (q.origin holds origin − 2). The stages run undecayed (decay 1: the
-    // output is state − t · feedback).
-    const float4 undecayed (1.0f);
+    // output is state − t · feedback, with no multiplication by 1).
     // One step of a group's four lanes from the (older, newer) samples they read; returns what they
     // write. The odd stage's output replaces its input in the chain.
     const auto step = [&] (float4& state, float4& previous, std::int64_t i, float4 older, float4 newer) SIMD_INLINE_LAMBDA {
         const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
         float4 t;
-        previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed, state, t);
+        previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed(), state, t);
         previous.storeHigh2 (chain + 2 * (i - 1));
         return t;
     };
