@@ -515,7 +515,8 @@ SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* 
     {
         const std::int64_t n = std::min (count - done, blockSize);
 
-        // Control signals: noise, tank modulation (jittered by the noise) and comb modulation.
+        // Control signals: noise, tank modulation (jittered by the noise), comb modulation and the read
+        // offsets of every modulated element.
         fillNoise (n);
         fillModulation (n, noise, lfojitter);
         for (std::int64_t i = 0; i < n; ++i)

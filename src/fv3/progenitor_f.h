@@ -24,7 +24,8 @@
 // the feed-forward combs (comb LFO), the output low-passes and the wet/dry mix (finishBlock).
 //
 // A pass (blockSize samples) fills, in order: tankMod and combMod (fillModulation, the two smoothers
-// side by side in lanes 0, 1), dryIn and tankIn (the input side, see progenitor2_f.h), then
+// side by side in lanes 0, 1), the read offsets of every modulated element in one sweep (fillTracks),
+// dryIn and tankIn (the input side, see progenitor2_f.h), then
 // runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair): tapValues, then
 // tapOut and the output. Lanes within the tank: frontPair runs the pre-bass allpasses and bass filters
 // of both halves (pre-bass L, R at sample j + 1, bass L, R at sample j), both dampings (L, R) and the
