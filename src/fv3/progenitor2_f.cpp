@@ -198,13 +198,38 @@ SIMD_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
     const float ratio = std::pow (2.0f, noiseroughness);
     constexpr std::int64_t half = std::int64_t { 1 } << 30;
     constexpr float toUnit = 1.0f / static_cast<float> (std::int64_t { 1 } << 31);
+    // The midpoints of a pass read only points of earlier passes (steps are at least 2), so four of
+    // them run side by side in lanes, each step of the arithmetic as the one-at-a-time form rounds
+    // it. Their four generator states come straight from the current one (jumps of one to four
+    // steps): the four multiplications overlap instead of waiting on one another.
+    static constexpr generatorSteps jump1 = generatorSteps::of (1), jump2 = generatorSteps::of (2),
+                                    jump3 = generatorSteps::of (3), jump4 = generatorSteps::of (4);
+    const auto offsetOf = [] (std::uint64_t state) noexcept { return static_cast<float> (randomOf (state) - half); };
+    const auto wrapped = [length] (std::int64_t i) noexcept { return i < length ? i : i - length; };
+    const float4 halves (0.5f), lower (-1.0f), upper (1.0f);
     for (std::int64_t step = length;; step /= 2)
     {
         const float scale = 2.0f * amp * toUnit;
-        for (std::int64_t i0 = 0; i0 + step <= length; i0 += step)
+        std::int64_t i0 = 0;
+        for (; i0 + 4 * step <= length; i0 += 4 * step)
         {
-            const std::int64_t i1 = i0 + step < length ? i0 + step : i0 + step - length;
-            const float mean = (table[i0] + table[i1]) * 0.5f;
+            const std::uint64_t x = randomState;
+            randomState = jump4.from (x);
+            const float4 offsets (offsetOf (jump1.from (x)), offsetOf (jump2.from (x)), offsetOf (jump3.from (x)),
+                                  offsetOf (randomState));
+            const float4 left (table[i0], table[i0 + step], table[i0 + 2 * step], table[i0 + 3 * step]);
+            const float4 right (table[i0 + step], table[i0 + 2 * step], table[i0 + 3 * step], table[wrapped (i0 + 4 * step)]);
+            // clampFloat per lane: max, then min (NaN gives the lower limit)
+            const float4 v = float4::min (float4::max ((left + right) * halves + float4 (scale) * offsets, lower), upper);
+            float* const to = table + i0 + step / 2;
+            to[0] = v.lane0();
+            to[step] = v.lane<1>();
+            to[2 * step] = v.lane<2>();
+            to[3 * step] = v.lane<3>();
+        }
+        for (; i0 + step <= length; i0 += step)
+        {
+            const float mean = (table[i0] + table[wrapped (i0 + step)]) * 0.5f;
             table[i0 + step / 2] = clampFloat (mean + scale * static_cast<float> (nextRandom() - half), -1.0f, 1.0f);
         }
         amp = amp / ratio;

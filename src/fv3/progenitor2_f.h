@@ -71,12 +71,28 @@ protected:
     void fillNoise (std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
     void regenerateNoise() noexcept;
-    /** Uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
+    /** k steps of the engine's own generator, a 64-bit linear congruential generator (Knuth's MMIX
+        constants) x → a · x + c (mod 2^64): x → a^k · x + c · (a^(k − 1) + … + a + 1). */
+    struct generatorSteps
+    {
+        std::uint64_t a = 1, c = 0;
+        static constexpr generatorSteps of (int k) noexcept
+        {
+            generatorSteps s;
+            for (int i = 0; i < k; ++i)
+                s = { s.a * 6364136223846793005ULL, s.c * 6364136223846793005ULL + 1442695040888963407ULL };
+            return s;
+        }
+        constexpr std::uint64_t from (std::uint64_t x) const noexcept { return a * x + c; }
+    };
+    /** The uniform integer in [0, 2^31 − 1] of a generator state: its top 31 bits. */
+    static std::int64_t randomOf (std::uint64_t state) noexcept { return static_cast<std::int64_t> (state >> 33); }
+    /** The next uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
     std::int64_t nextRandom() noexcept
     {
-        // 64-bit linear congruential generator (Knuth's MMIX constants); its top 31 bits are uniform.
-        randomState = randomState * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::int64_t> (randomState >> 33);
+        static constexpr generatorSteps one = generatorSteps::of (1);
+        randomState = one.from (randomState);
+        return randomOf (randomState);
     }
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
