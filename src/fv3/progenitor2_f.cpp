@@ -230,7 +230,8 @@ SIMD_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
         for (; i0 + step <= length; i0 += step)
         {
             const float mean = (table[i0] + table[wrapped (i0 + step)]) * 0.5f;
-            table[i0 + step / 2] = clampFloat (mean + scale * static_cast<float> (nextRandom() - half), -1.0f, 1.0f);
+            randomState = jump1.from (randomState);
+            table[i0 + step / 2] = clampFloat (mean + scale * offsetOf (randomState), -1.0f, 1.0f);
         }
         amp = amp / ratio;
         if (step <= 3)

@@ -87,13 +87,6 @@ protected:
     };
     /** The uniform integer in [0, 2^31 − 1] of a generator state: its top 31 bits. */
     static std::int64_t randomOf (std::uint64_t state) noexcept { return static_cast<std::int64_t> (state >> 33); }
-    /** The next uniform pseudo-random integer in [0, 2^31 − 1] from the engine's own generator. */
-    std::int64_t nextRandom() noexcept
-    {
-        static constexpr generatorSteps one = generatorSteps::of (1);
-        randomState = one.from (randomState);
-        return randomOf (randomState);
-    }
     /** Limits the extra taps to the buffers they read. */
     void fitOwnTaps() noexcept;
     /** Runs the DC blockers and both input chains over the n samples of the pass, from dryInL/R into
