@@ -7,11 +7,6 @@
 namespace fv3
 {
 
-/** One step of the modulated allpass on samples of type T (float: one element; float4: up to four
-    side by side). The interpolation state moves to older + rest · (newer − state) (a
-    first-order allpass interpolation between the two samples read); the delay takes
-    written = state · g + x; the output is decay · state − written · g. A decay of type `undecayed`
-    leaves the state as it is (1 · state is state), without the multiplication. */
 /** The decay of an allpass that does not decay: multiplying by it gives the other factor. */
 struct undecayed
 {
@@ -22,12 +17,34 @@ struct undecayed
     }
 };
 
+// The modulated allpass on samples of type T (float: one element; float4, float8: several side by
+// side). Its step has two halves. The interpolation state moves to older + rest · (newer − state), a
+// first-order allpass interpolation between the two samples read: a recursion of its own, which the
+// input x does not enter. From the new state the delay takes written = state · g + x and the output is
+// decay · state − written · g. A decay of type `undecayed` leaves the state as it is (1 · state is
+// state), without the multiplication.
+
+/** The interpolation state after the samples (older, newer) read with weight rest. */
+template <class T>
+inline T interpolationStep (T older, T newer, T rest, T state) noexcept
+{
+    return older + rest * (newer - state);
+}
+
+/** The output for input x at interpolation state `state`; `written` receives what the delay takes. */
+template <class T, class Decay = T>
+inline T allpassmOutput (T x, T state, T g, Decay decay, T& written) noexcept
+{
+    written = state * g + x;
+    return decay * state - written * g;
+}
+
+/** One whole step: the state's, then the output's. */
 template <class T, class Decay = T>
 inline T allpassmStep (T x, T older, T newer, T rest, T g, Decay decay, T& state, T& written) noexcept
 {
-    state = older + rest * (newer - state);
-    written = state * g + x;
-    return decay * state - written * g;
+    state = interpolationStep (older, newer, rest, state);
+    return allpassmOutput (x, state, g, decay, written);
 }
 
 class allpassm_f

@@ -1,7 +1,11 @@
 #include "fv3/progenitor2_f.h"
 
+#include "simd/float8.h"
+
 #include <cmath>
 #include <iterator>
+#include <type_traits>
+#include <utility>
 
 namespace fv3
 {
@@ -257,7 +261,7 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
     // The left chain alternates the modulation sign (−, +, −, …) and the right chain the jitter sign.
     const float depth = inputL[0].getdepth();
     const float g = inputL[0].getfeedback();
-    bool lanes = n >= 2;
+    bool lanes = true;
     for (int k = 0; k < inputStages; ++k)
         for (const allpassm_f* e : { &inputL[k], &inputR[k] })
             lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g && e->getdecay() == 1.0f;
@@ -283,180 +287,179 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
     }
 }
 
+using simd::float8;
+
+namespace
+{
+
+/** Lanes (p[0][k], p[1][k], p[2][k], p[3][k]). */
+SIMD_INLINE float4 laneSamples (const float* const* p, int k) noexcept
+{
+    return float4::lowHalves (float4::interleaveLow (float4::load1 (p[0] + k), float4::load1 (p[1] + k)),
+                              float4::interleaveLow (float4::load1 (p[2] + k), float4::load1 (p[3] + k)));
+}
+
+// Consecutive samples as one value of a sample type: one float, or eight side by side.
+SIMD_INLINE float loadSamples (const float* p, float) noexcept { return *p; }
+SIMD_INLINE float8 loadSamples (const float* p, float8) noexcept { return float8::load (p); }
+SIMD_INLINE void storeSamples (float x, float* p) noexcept { *p = x; }
+SIMD_INLINE void storeSamples (float8 x, float* p) noexcept { x.store (p); }
+
+/** f(integral_constant<int, j>) for each j of the sequence, in order. */
+template <class F, int... j>
+SIMD_INLINE void forEachIndex (F& f, std::integer_sequence<int, j...>) noexcept
+{
+    (f (std::integral_constant<int, j>()), ...);
+}
+
+} // namespace
+
 SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
 {
-    static_assert (inputStages % 2 == 0, "two stages per lane group");
-    constexpr int groups = inputStages / 2;
-    // The DC blockers (left and right side by side) fill the chain, alongside the data the groups share
-    // per sample s: even stages read at −m with +jitter on the left and at +m with −jitter on the
-    // right; odd stages, one sample behind, read at +m with +jitter on both. runOf counts the samples
-    // at which any of a group's three whole offsets moves, so that a group's reads are contiguous over
-    // steps i … i + 3 exactly when runOf[i] == runOf[i + 3]. (Both in one loop: the blockers' recursion
-    // then runs while the rest is computed.)
-    const float g = inputL[0].getfeedback();
-    dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
-    lanes4<dcblock_f> dc (blockers);
-    dc.process (float4::interleaveLow (float4::load1 (dryInL), float4::load1 (dryInR))).store2 (chain);
-    const float4 g4 (g), jitterSigns (1.0f, -1.0f, 1.0f, 1.0f);
-    for (std::int64_t s = 1; s < n; ++s)
-    {
-        dc.process (float4::interleaveLow (float4::load1 (dryInL + s), float4::load1 (dryInR + s))).store2 (chain + 2 * s);
-        const float4 restNow = float4::interleaveLow (float4::load1 (&minus[s].rest), float4::load1 (&plus[s].rest));
-        laneRest[s] = float4::lowHalves (restNow, float4::shuffle<0, 0, 0, 0> (float4::load1 (&plus[s - 1].rest)));
-        // (jitter[s − 1], jitter[s]) → (jitter[s], jitter[s], jitter[s − 1], jitter[s − 1])
-        laneFeedback[s] = g4 + jitterSigns * float4::shuffle<1, 1, 0, 0> (float4::load2 (jitter + s - 1));
-        const bool moves = s >= 2
-                           && (minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole
-                               || plus[s - 1].whole != plus[s - 2].whole);
-        runOf[s] = (s >= 2 ? runOf[s - 1] : 0) + (moves ? 1 : 0);
-    }
-    dc.store();
+    // An input allpass's interpolation state follows a recursion of its own (see allpassm_f.h), fed
+    // by samples that were written at least `reach` samples before the sample that reads them. In a
+    // window of up to `reach` samples no allpass therefore reads what any allpass writes in it, and
+    // the window runs in two passes: the twenty state recursions, independent of each other and of
+    // the signal, across the allpasses (five groups of four lanes, taking turns so that their
+    // recursions overlap); then the signal through each chain, across time (eight samples at a time),
+    // each stage writing state · g + x into its delay and passing on state − written · g.
+    constexpr int lanes = 2 * inputStages, groups = lanes / 4;
+    // The allpasses in lanes, as rows of inputStates (row k: stage k of the left chain, row 10 + k:
+    // of the right one): first the five that read at −m (the left chain's even stages), then the
+    // fifteen that read at +m.
+    static constexpr int laneRow[lanes] = { 0, 2, 4, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 1, 3, 5, 7, 9 };
+    constexpr int minusLanes = inputStages / 2;
+    static_assert (inputStages == 10 && lanes % 4 == 0, "the lane table covers ten stages per chain");
+    allpassm_f* const rows[2] = { inputL, inputR };
+    const auto element = [&rows] (int row) -> allpassm_f& { return rows[row / inputStages][row % inputStages]; };
 
-    // Group j holds stages 2j and 2j + 1 of both channels: lanes (2j L, 2j R, 2j + 1 L, 2j + 1 R), the
-    // odd stage one sample behind the even one. Each group's steps form one recursion, and group j's
-    // step i needs what group j − 1 wrote at its step i + 1 (the chain's sample i). The groups take
-    // turns four steps at a time, each `lag` steps behind the one before: then no group's four steps
-    // wait on the four the group before has just taken, so the processor overlaps all five recursions
-    // where one group alone would wait on its own.
-    constexpr std::int64_t lag = 5;
-    struct LaneGroup
+    std::int64_t reach = blockSize;
+    float* write[lanes]; // by row: where sample i of the pass is written, write[row] + i
+    const float* older[lanes]; // by lane: the older sample read at offset 0 for sample 0 of the pass
+    float4 state[groups];
+    for (int c = 0; c < lanes; ++c)
     {
-        allpassm_f* lane[4];
-        float* write[4];
-        const float* origin[4];
-        float4 state, previous;
-        std::int64_t next; // the next step: 0 (not started) … n − 1, n (to finish), n + 1 (done)
-    };
-    LaneGroup group[groups];
-    bool fourAtOnce = true; // every lane reads at least four samples behind its write (see below)
+        allpassm_f& e = element (laneRow[c]);
+        e.reserve (n);
+        write[laneRow[c]] = e.writeCursor();
+        older[c] = e.readOrigin() - 1;
+        reach = std::min (reach, e.getsize() - 2 * e.getmodsize());
+    }
     for (int j = 0; j < groups; ++j)
+        state[j] = float4 (element (laneRow[4 * j]).interpolationState(), element (laneRow[4 * j + 1]).interpolationState(),
+                           element (laneRow[4 * j + 2]).interpolationState(), element (laneRow[4 * j + 3]).interpolationState());
+
     {
-        LaneGroup& q = group[j];
-        q = { { &inputL[2 * j], &inputR[2 * j], &inputL[2 * j + 1], &inputR[2 * j + 1] }, {}, {}, {}, {}, 0 };
-        for (allpassm_f* e : q.lane)
-        {
-            e->reserve (n);
-            fourAtOnce = fourAtOnce && e->getsize() - 2 * e->getmodsize() >= 4;
-        }
+        // The DC blockers, left and right side by side.
+        dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
+        lanes4<dcblock_f> dc (blockers);
+        mapStereo (dryInL, dryInR, tankInL, tankInR, n, [&dc] (float4 x) { return dc.process (x); });
+        dc.store();
     }
-
-    // Both stages of a group are one sample into the pass once it has started (see advance), so at
-    // step i every lane writes at its cursor + i − 1 and reads the (older, newer) pair that starts at
-    // its origin + i − 2 − whole (q.origin holds origin − 2). The stages run undecayed (decay 1: the
-    // output is state − t · feedback, with no multiplication by 1).
-    // One step of a group's four lanes from the (older, newer) samples they read; returns what they
-    // write. The odd stage's output replaces its input in the chain.
-    const auto step = [&] (float4& state, float4& previous, std::int64_t i, float4 older, float4 newer) SIMD_INLINE_LAMBDA {
-        const float4 in = float4::lowHalves (float4::load2 (chain + 2 * i), previous);
-        float4 t;
-        previous = allpassmStep (in, older, newer, laneRest[i], laneFeedback[i], undecayed(), state, t);
-        previous.storeHigh2 (chain + 2 * (i - 1));
-        return t;
-    };
-    // Steps i … i + 3 of a group whose lanes read at least four samples behind their writes, with
-    // offsets that stay put: the four steps read all their samples first (four contiguous samples per
-    // lane, transposed into steps) and write afterwards (transposed back).
-    const auto fourSteps = [&] (LaneGroup& q, std::int64_t i) SIMD_INLINE_LAMBDA {
-        const float* const read0 = q.origin[0] + i - minus[i].whole;
-        const float* const read1 = q.origin[1] + i - plus[i].whole;
-        const float* const read2 = q.origin[2] + i - plus[i - 1].whole;
-        const float* const read3 = q.origin[3] + i - plus[i - 1].whole;
-        float4 o0 = float4::load (read0), o1 = float4::load (read1), o2 = float4::load (read2), o3 = float4::load (read3);
-        float4::transpose (o0, o1, o2, o3);
-        // The newer sample of a step is the older one of the next step.
-        const float4 o4 = float4::lowHalves (float4::interleaveLow (float4::load1 (read0 + 4), float4::load1 (read1 + 4)),
-                                             float4::interleaveLow (float4::load1 (read2 + 4), float4::load1 (read3 + 4)));
-        // In locals while the group runs: the compiler cannot tell that the lanes' writes leave the
-        // group alone.
-        float4 state = q.state, previous = q.previous;
-        float4 t0 = step (state, previous, i, o0, o1);
-        float4 t1 = step (state, previous, i + 1, o1, o2);
-        float4 t2 = step (state, previous, i + 2, o2, o3);
-        float4 t3 = step (state, previous, i + 3, o3, o4);
-        q.state = state;
-        q.previous = previous;
-        q.next = i + 4;
-        float4::transpose (t0, t1, t2, t3);
-        t0.store (q.write[0] + i);
-        t1.store (q.write[1] + i);
-        t2.store (q.write[2] + i);
-        t3.store (q.write[3] + i);
-    };
-    const auto canTakeFour = [&] (std::int64_t i, std::int64_t to) noexcept {
-        return fourAtOnce && i + 4 <= std::min (to, n) && runOf[i] == runOf[i + 3];
-    };
-    // Runs group q's steps up to (not including) step `to`, starting and finishing it on the way.
-    const auto advance = [&] (LaneGroup& q, std::int64_t to) SIMD_INLINE_LAMBDA {
-        to = std::min (to, n + 1);
-        while (q.next < to)
-        {
-            const std::int64_t i = q.next;
-            if (i == 0)
-            {
-                // Sample 0 of the even stage on its own.
-                const float first[2] = { q.lane[0]->process (chain[0], minus[0], 1.0f * jitter[0]),
-                                         q.lane[1]->process (chain[1], plus[0], -1.0f * jitter[0]) };
-                for (int c = 0; c < 4; ++c)
-                {
-                    q.write[c] = q.lane[c]->writeCursor() - 1;
-                    q.origin[c] = q.lane[c]->readOrigin() - 2;
-                }
-                q.state = float4 (q.lane[0]->interpolationState(), q.lane[1]->interpolationState(),
-                                  q.lane[2]->interpolationState(), q.lane[3]->interpolationState());
-                q.previous = float4::load2 (first);
-                q.next = 1;
-            }
-            else if (i == n)
-            {
-                // Sample n − 1 of the odd stage on its own, from the even stage's last output.
-                alignas (16) float st[4], gLast[4], out[4];
-                q.state.store (st);
-                laneFeedback[n - 1].store (gLast);
-                q.previous.store (out);
-                for (int c = 0; c < 4; ++c)
-                {
-                    q.lane[c]->interpolationState() = st[c];
-                    q.lane[c]->setfeedbacknow (gLast[c]);
-                    q.lane[c]->advance (n - 1);
-                }
-                chain[2 * (n - 1)] = q.lane[2]->process (out[0], plus[n - 1], 1.0f * jitter[n - 1]);
-                chain[2 * (n - 1) + 1] = q.lane[3]->process (out[1], plus[n - 1], 1.0f * jitter[n - 1]);
-                q.next = n + 1;
-            }
-            else if (canTakeFour (i, to))
-                fourSteps (q, i);
-            else
-            {
-                const float4 a = float4::interleaveLow (float4::load2 (q.origin[0] + i - minus[i].whole),
-                                                        float4::load2 (q.origin[1] + i - plus[i].whole));
-                const float4 b = float4::interleaveLow (float4::load2 (q.origin[2] + i - plus[i - 1].whole),
-                                                        float4::load2 (q.origin[3] + i - plus[i - 1].whole));
-                const float4 t = step (q.state, q.previous, i, float4::lowHalves (a, b), float4::highHalves (a, b));
-                alignas (16) float w[4];
-                t.store (w);
-                for (int c = 0; c < 4; ++c)
-                    q.write[c][i] = w[c];
-                q.next = i + 1;
-            }
-        }
-    };
-
-    // Each turn takes four steps of every group, most of them as one fourSteps.
-    for (std::int64_t t = 0; t < n + 1 + lag * (groups - 1); t += 4)
-        for (int j = 0; j < groups; ++j)
-        {
-            LaneGroup& q = group[j];
-            const std::int64_t i = t - lag * j;
-            if (q.next == i && i >= 1 && canTakeFour (i, n))
-                fourSteps (q, i);
-            else
-                advance (q, i + 4);
-        }
-
+    // The feedback with its jitter: g + jitter, and g − jitter on the right chain's even stages.
+    const float g = inputL[0].getfeedback();
     for (std::int64_t s = 0; s < n; ++s)
     {
-        tankInL[s] = chain[2 * s];
-        tankInR[s] = chain[2 * s + 1];
+        feedbackUp[s] = g + jitter[s];
+        feedbackDown[s] = g - jitter[s];
+    }
+    // runOf counts the samples at which a whole offset moves: both tracks stay put over samples
+    // i … i + 3 exactly when runOf[i] == runOf[i + 3].
+    runOf[0] = 0;
+    for (std::int64_t s = 1; s < n; ++s)
+        runOf[s] = runOf[s - 1] + (minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole ? 1 : 0);
+
+    const auto wholeOf = [plus, minus] (int c, std::int64_t i) SIMD_INLINE_LAMBDA { return (c < minusLanes ? minus : plus)[i].whole; };
+    const auto restOf = [plus, minus] (auto group, std::int64_t i) SIMD_INLINE_LAMBDA {
+        constexpr int first = 4 * decltype (group)::value;
+        if constexpr (first + 4 <= minusLanes)
+            return float4 (minus[i].rest);
+        else if constexpr (first >= minusLanes)
+            return float4 (plus[i].rest);
+        else
+            return float4 ((first < minusLanes ? minus : plus)[i].rest, (first + 1 < minusLanes ? minus : plus)[i].rest,
+                           (first + 2 < minusLanes ? minus : plus)[i].rest, (first + 3 < minusLanes ? minus : plus)[i].rest);
+    };
+    // Four states of a group from four contiguous samples per lane (their offsets staying put),
+    // transposed into steps and back.
+    std::int64_t at = 0; // the sample the state steps below start at
+    const auto fourStates = [&] (auto group) SIMD_INLINE_LAMBDA {
+        constexpr int j = decltype (group)::value;
+        const float* read[4];
+        for (int c = 0; c < 4; ++c)
+            read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
+        float4 row[5] = { float4::load (read[0]), float4::load (read[1]), float4::load (read[2]), float4::load (read[3]), laneSamples (read, 4) };
+        float4::transpose (row[0], row[1], row[2], row[3]);
+        float4 s = state[j], steps[4];
+        for (int k = 0; k < 4; ++k) // the newer sample of a step is the older one of the next
+            steps[k] = s = interpolationStep (row[k], row[k + 1], restOf (group, at + k), s);
+        state[j] = s;
+        float4::transpose (steps[0], steps[1], steps[2], steps[3]);
+        for (int c = 0; c < 4; ++c)
+            steps[c].store (inputStates[laneRow[4 * j + c]] + at);
+    };
+    const auto oneState = [&] (auto group) SIMD_INLINE_LAMBDA {
+        constexpr int j = decltype (group)::value;
+        const float* read[4];
+        for (int c = 0; c < 4; ++c)
+            read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
+        const float4 a = float4::interleaveLow (float4::load2 (read[0]), float4::load2 (read[1]));
+        const float4 b = float4::interleaveLow (float4::load2 (read[2]), float4::load2 (read[3]));
+        state[j] = interpolationStep (float4::lowHalves (a, b), float4::highHalves (a, b), restOf (group, at), state[j]);
+        alignas (16) float s[4];
+        state[j].store (s);
+        for (int c = 0; c < 4; ++c)
+            inputStates[laneRow[4 * j + c]][at] = s[c];
+    };
+    const auto groupSequence = std::make_integer_sequence<int, groups>();
+
+    // Windows of `reach` samples (whole runs of eight where they are that long).
+    const std::int64_t window = reach >= 8 ? reach - reach % 8 : reach;
+    for (std::int64_t begin = 0; begin < n; begin += window)
+    {
+        const std::int64_t end = std::min (n, begin + window);
+        for (at = begin; at < end;)
+        {
+            if (at + 4 <= end && runOf[at + 3] == runOf[at])
+            {
+                forEachIndex (fourStates, groupSequence);
+                at += 4;
+            }
+            else
+            {
+                forEachIndex (oneState, groupSequence);
+                at += 1;
+            }
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            float* const x = side == 0 ? tankInL : tankInR;
+            const auto through = [&] (auto v, std::int64_t s) SIMD_INLINE_LAMBDA {
+                for (int k = 0; k < inputStages; ++k)
+                {
+                    const int row = side * inputStages + k;
+                    const float* const gk = side == 1 && k % 2 == 0 ? feedbackDown : feedbackUp;
+                    decltype (v) written;
+                    v = allpassmOutput (v, loadSamples (inputStates[row] + s, v), loadSamples (gk + s, v), undecayed(), written);
+                    storeSamples (written, write[row] + s);
+                }
+                return v;
+            };
+            std::int64_t s = begin;
+            for (; s + 8 <= end; s += 8)
+                storeSamples (through (float8::load (x + s), s), x + s);
+            for (; s < end; ++s)
+                x[s] = through (x[s], s);
+        }
+    }
+
+    for (int row = 0; row < lanes; ++row)
+    {
+        allpassm_f& e = element (row);
+        e.interpolationState() = inputStates[row][n - 1];
+        e.setfeedbacknow ((row >= inputStages && row % 2 == 0 ? feedbackDown : feedbackUp)[n - 1]);
+        e.advance (n);
     }
 }
 

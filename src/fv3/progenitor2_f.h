@@ -8,10 +8,10 @@
 //                                                  └─ crossX[0 … 3] ─ × crossmix ─→ (+) of the other side
 //
 // Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
-// Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs input
-// stages k and k + 1 of both sides together (k L, k R at sample i; k + 1 L, k + 1 R at sample i − 1),
-// the five such groups taking turns, with the DC blockers in its preparation loop; runCrossFeed runs
-// the cross-feed chains, the cross-mix and the low-passes four samples at a time.
+// Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs the
+// twenty input allpasses' interpolation states across the allpasses (four lanes) and the signal
+// through both chains across time (eight samples at a time); runCrossFeed runs the cross-feed chains,
+// the cross-mix and the low-passes four samples at a time.
 // The tank and what follows it: see progenitor_f.h; the output mixes the thirty taps per side.
 #pragma once
 
@@ -93,10 +93,9 @@ protected:
         tankInL/R: all twenty allpasses at once when they allow it (see runInputLanes), else one
         element at a time. */
     void runInputChains (std::int64_t n) noexcept;
-    /** The input chains in groups of four lanes: stages k and k + 1 of both channels, the second one
-        sample behind the first, so that the first stage's output of one step is the second stage's
-        input of the next step. The groups take turns of four steps, each group five steps behind the
-        one before, and the DC blockers fill the chain the groups start from. */
+    /** The DC blockers and both input chains over windows in which no allpass reads what the window
+        writes: first the twenty interpolation states (which the signal does not enter) in five groups
+        of four lanes, then the signal through each chain, eight samples at a time. */
     void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
     /** Cross-feed shaping, cross-mix and input low-pass of the n samples in tankInL/R, in place. */
     void runCrossFeed (std::int64_t n) noexcept;
@@ -125,10 +124,10 @@ protected:
     float noise[blockSize] = {};
     float jitter[blockSize] = {}; // noise × feedbackjitter
     modTrack inputPlus, inputMinus;
-    // Per-sample data of runInputLanes.
-    float4 laneRest[blockSize], laneFeedback[blockSize];
+    // Per-pass data of runInputLanes.
+    float inputStates[2 * inputStages][blockSize] = {}; // the interpolation states: left stages, then right
+    float feedbackUp[blockSize] = {}, feedbackDown[blockSize] = {}; // feedback + jitter, feedback − jitter
     std::int32_t runOf[blockSize] = {};
-    float chain[2 * blockSize] = {}; // the input chains' signal, left and right interleaved
 };
 
 } // namespace fv3
