@@ -122,7 +122,7 @@ void allpassm_f::setsize (std::int64_t n, std::int64_t mod)
         {
             if (n > std::numeric_limits<std::int64_t>::max() / 4 - slack)
                 throw std::bad_alloc();
-            storage = newSamples (n + mod + slack);
+            storage = newSamples (headroom + n + mod + slack);
         }
         catch (const std::bad_alloc&)
         {
@@ -143,8 +143,8 @@ void allpassm_f::mute() noexcept
 {
     if (size > 0)
     {
-        std::fill_n (storage.get(), capacity, 0.0f);
-        cursor = storage.get() + size;
+        std::fill_n (storage.get(), headroom + capacity, 0.0f);
+        cursor = history() + size;
     }
     state = 0.0f;
     feedbackNow = feedback;
@@ -152,8 +152,8 @@ void allpassm_f::mute() noexcept
 
 void allpassm_f::rewind() noexcept
 {
-    std::copy (cursor - size, cursor, storage.get());
-    cursor = storage.get() + size;
+    std::copy (cursor - size, cursor, history());
+    cursor = history() + size;
 }
 
 } // namespace fv3

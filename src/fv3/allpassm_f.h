@@ -124,9 +124,12 @@ public:
     /** Makes room for n ≤ 1024 more samples without moving the history in between. */
     void reserve (std::int64_t n) noexcept
     {
-        if (cursor + n > storage.get() + capacity)
+        if (cursor + n > history() + capacity)
             rewind();
     }
+    /** Samples in the buffer before the oldest one of the history, which lane code may read (and
+        discard) when it loads four neighbouring samples at once. */
+    static constexpr std::int64_t headroom = 3;
     /** Where the next input is written. */
     float* writeCursor() noexcept { return cursor; }
     /** The newer of the two samples read for offset 0 (see plainReads()). */
@@ -160,6 +163,8 @@ private:
     }
 
     void rewind() noexcept;
+    /** Where the history starts after a rewind. */
+    float* history() const noexcept { return storage.get() + headroom; }
 
     float feedback = 0.0f;
     float feedbackNow = 0.0f;

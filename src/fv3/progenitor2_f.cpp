@@ -292,11 +292,14 @@ using simd::float8;
 namespace
 {
 
-/** Lanes (p[0][k], p[1][k], p[2][k], p[3][k]). */
+/** Lanes (p[0][k], p[1][k], p[2][k], p[3][k]), with blends and no shuffles: lane c of the four samples
+    at p[c] + k − c is p[c][k]. (It reads up to three samples before and after each p[c][k].) */
 SIMD_INLINE float4 laneSamples (const float* const* p, int k) noexcept
 {
-    return float4::lowHalves (float4::interleaveLow (float4::load1 (p[0] + k), float4::load1 (p[1] + k)),
-                              float4::interleaveLow (float4::load1 (p[2] + k), float4::load1 (p[3] + k)));
+    // Lanes 0, 2 and lanes 1, 3 first, so that the last step is a blend too (lanes 0, 1 | 2, 3 would
+    // compile to a shuffle).
+    return float4::blend<0b1010> (float4::blend<0b0100> (float4::load (p[0] + k), float4::load (p[2] + k - 2)),
+                                  float4::blend<0b1000> (float4::load (p[1] + k - 1), float4::load (p[3] + k - 3)));
 }
 
 // Consecutive samples as one value of a sample type: one float, or eight side by side.
@@ -377,26 +380,26 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         else if constexpr (first >= minusLanes)
             return float4 (plus[i].rest);
         else
-            return float4 ((first < minusLanes ? minus : plus)[i].rest, (first + 1 < minusLanes ? minus : plus)[i].rest,
-                           (first + 2 < minusLanes ? minus : plus)[i].rest, (first + 3 < minusLanes ? minus : plus)[i].rest);
+            return float4::blend<(1 << (minusLanes - first)) - 1> (float4 (plus[i].rest), float4 (minus[i].rest));
     };
-    // Four states of a group from four contiguous samples per lane (their offsets staying put),
-    // transposed into steps and back.
-    std::int64_t at = 0; // the sample the state steps below start at
+    // Four states of a group from five contiguous samples per lane (their offsets staying put), the
+    // steps transposed into rows.
+    // The state steps below start at sample `at` of the window that starts at `begin` (rows of
+    // inputStates start there).
+    std::int64_t begin = 0, at = 0;
     const auto fourStates = [&] (auto group) SIMD_INLINE_LAMBDA {
         constexpr int j = decltype (group)::value;
         const float* read[4];
         for (int c = 0; c < 4; ++c)
             read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
-        float4 row[5] = { float4::load (read[0]), float4::load (read[1]), float4::load (read[2]), float4::load (read[3]), laneSamples (read, 4) };
-        float4::transpose (row[0], row[1], row[2], row[3]);
+        const float4 row[5] = { laneSamples (read, 0), laneSamples (read, 1), laneSamples (read, 2), laneSamples (read, 3), laneSamples (read, 4) };
         float4 s = state[j], steps[4];
         for (int k = 0; k < 4; ++k) // the newer sample of a step is the older one of the next
             steps[k] = s = interpolationStep (row[k], row[k + 1], restOf (group, at + k), s);
         state[j] = s;
         float4::transpose (steps[0], steps[1], steps[2], steps[3]);
         for (int c = 0; c < 4; ++c)
-            steps[c].store (inputStates[laneRow[4 * j + c]] + at);
+            steps[c].store (inputStates[laneRow[4 * j + c]] + (at - begin));
     };
     const auto oneState = [&] (auto group) SIMD_INLINE_LAMBDA {
         constexpr int j = decltype (group)::value;
@@ -409,13 +412,13 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         alignas (16) float s[4];
         state[j].store (s);
         for (int c = 0; c < 4; ++c)
-            inputStates[laneRow[4 * j + c]][at] = s[c];
+            inputStates[laneRow[4 * j + c]][at - begin] = s[c];
     };
     const auto groupSequence = std::make_integer_sequence<int, groups>();
 
     // Windows of `reach` samples (whole runs of eight where they are that long).
     const std::int64_t window = reach >= 8 ? reach - reach % 8 : reach;
-    for (std::int64_t begin = 0; begin < n; begin += window)
+    for (;; begin += window)
     {
         const std::int64_t end = std::min (n, begin + window);
         for (at = begin; at < end;)
@@ -441,7 +444,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
                     const int row = side * inputStages + k;
                     const float* const gk = side == 1 && k % 2 == 0 ? feedbackDown : feedbackUp;
                     decltype (v) written;
-                    v = allpassmOutput (v, loadSamples (inputStates[row] + s, v), loadSamples (gk + s, v), undecayed(), written);
+                    v = allpassmOutput (v, loadSamples (inputStates[row] + (s - begin), v), loadSamples (gk + s, v), undecayed(), written);
                     storeSamples (written, write[row] + s);
                 }
                 return v;
@@ -452,12 +455,14 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
             for (; s < end; ++s)
                 x[s] = through (x[s], s);
         }
+        if (end == n)
+            break;
     }
 
     for (int row = 0; row < lanes; ++row)
     {
         allpassm_f& e = element (row);
-        e.interpolationState() = inputStates[row][n - 1];
+        e.interpolationState() = inputStates[row][n - 1 - begin];
         e.setfeedbacknow ((row >= inputStages && row % 2 == 0 ? feedbackDown : feedbackUp)[n - 1]);
         e.advance (n);
     }

@@ -79,6 +79,19 @@ struct float4
     /** Transposes the 4 × 4 matrix whose rows are a, b, c, d (lane i of row r becomes lane r of row i). */
     static void transpose (float4& a, float4& b, float4& c, float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
+    /** Lane i from b where bit i of `mask` is set, else from a. (With AVX one blend, which moves no
+        lane and so leaves the shuffle unit alone.) */
+    template <int mask>
+    static float4 blend (float4 a, float4 b) noexcept
+    {
+#if defined(__GNUC__)
+        return __m128 (__builtin_shufflevector (a.v, b.v, mask & 1 ? 4 : 0, mask & 2 ? 5 : 1, mask & 4 ? 6 : 2, mask & 8 ? 7 : 3));
+#else
+        const __m128i bits = _mm_setr_epi32 (mask & 1 ? -1 : 0, mask & 2 ? -1 : 0, mask & 4 ? -1 : 0, mask & 8 ? -1 : 0);
+        return select (_mm_castsi128_ps (bits), b, a);
+#endif
+    }
+
     /** Per lane |x| (the sign bit cleared). */
     float4 magnitude() const noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
     /** Per lane a > b ? a : b. */
@@ -166,6 +179,15 @@ struct float4
     static float4 shuffle (float4 x) noexcept
     {
         return { x.l[a], x.l[b], x.l[c], x.l[d] };
+    }
+
+    template <int mask>
+    static float4 blend (float4 a, float4 b) noexcept
+    {
+        float4 r;
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = (mask & (1 << i)) != 0 ? b.l[i] : a.l[i];
+        return r;
     }
 
     static void transpose (float4& a, float4& b, float4& c, float4& d) noexcept

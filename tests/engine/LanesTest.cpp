@@ -6,6 +6,7 @@
 #include "fv3/allpassm_f.h"
 #include "fv3/filters.h"
 #include "simd/Guarded.h"
+#include "simd/float8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -171,6 +173,48 @@ TEST (ElementSteps, FourLanesRoundLikeOneValue)
                 ASSERT_EQ (bitsOf (laneOf (lanes[k], l)), expected[k]) << "value " << k << ", lane " << l << ", step " << s;
         }
     }
+}
+
+TEST (ElementSteps, EightLanesRoundLikeOneValue)
+{
+    // The modulated allpass's two halves on float8 against each lane's floats, over hostile values.
+    const auto v = hostileSignal (8 * 5 * 64, 23);
+    const auto vec = [&v] (std::size_t step, int arg) { return simd::float8::load (v.data() + (step * 5 + static_cast<std::size_t> (arg)) * 8); };
+    for (std::size_t s = 0; s < 64; ++s)
+    {
+        simd::float8 written;
+        const simd::float8 state = fv3::interpolationStep (vec (s, 0), vec (s, 1), vec (s, 2), vec (s, 3));
+        const simd::float8 out = fv3::allpassmOutput (vec (s, 4), state, vec (s, 2), fv3::undecayed(), written);
+        float lanes[3][8];
+        state.store (lanes[0]);
+        out.store (lanes[1]);
+        written.store (lanes[2]);
+        for (std::size_t l = 0; l < 8; ++l)
+        {
+            const auto a = [&] (int arg) { return v[(s * 5 + static_cast<std::size_t> (arg)) * 8 + l]; };
+            float w;
+            const float st = fv3::interpolationStep (a (0), a (1), a (2), a (3));
+            const float y = fv3::allpassmOutput (a (4), st, a (2), 1.0f, w);
+            EXPECT_EQ (bitsOf (lanes[0][l]), bitsOf (st)) << "state, lane " << l << ", step " << s;
+            EXPECT_EQ (bitsOf (lanes[1][l]), bitsOf (y)) << "output, lane " << l << ", step " << s;
+            EXPECT_EQ (bitsOf (lanes[2][l]), bitsOf (w)) << "written, lane " << l << ", step " << s;
+        }
+    }
+}
+
+template <int... mask>
+void expectBlends (std::integer_sequence<int, mask...>)
+{
+    const float4 a (1.0f, 2.0f, 3.0f, 4.0f), b (-1.0f, -2.0f, -3.0f, -4.0f);
+    const float4 blended[] = { float4::blend<mask> (a, b)... };
+    for (int m = 0; m < 16; ++m)
+        for (int l = 0; l < 4; ++l)
+            EXPECT_EQ (laneOf (blended[m], l), laneOf ((m & (1 << l)) != 0 ? b : a, l)) << "mask " << m << ", lane " << l;
+}
+
+TEST (Float4, BlendTakesTheMaskedLanesFromTheSecond)
+{
+    expectBlends (std::make_integer_sequence<int, 16>());
 }
 
 TEST (GuardedRerun, KeepsASoundRunElseRerunsFromTheStateBefore)
