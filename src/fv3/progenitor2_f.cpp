@@ -352,13 +352,11 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         state[j] = float4 (element (laneRow[4 * j]).interpolationState(), element (laneRow[4 * j + 1]).interpolationState(),
                            element (laneRow[4 * j + 2]).interpolationState(), element (laneRow[4 * j + 3]).interpolationState());
 
-    {
-        // The DC blockers, left and right side by side.
-        dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
-        lanes4<dcblock_f> dc (blockers);
-        mapStereo (dryInL, dryInR, tankInL, tankInR, n, [&dc] (float4 x) { return dc.process (x); });
-        dc.store();
-    }
+    // The DC blockers, left and right side by side, run along with the states (their recursion then
+    // overlaps the states').
+    dcblock_f* const blockers[4] = { &dcBlockL, &dcBlockR, &dcBlockL, &dcBlockR };
+    lanes4<dcblock_f> dc (blockers);
+    const auto dcBlock = [&dc] (float4 x) SIMD_INLINE_LAMBDA { return dc.process (x); };
     // The feedback with its jitter: g + jitter, and g − jitter on the right chain's even stages.
     const float g = inputL[0].getfeedback();
     for (std::int64_t s = 0; s < n; ++s)
@@ -426,11 +424,13 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
             if (at + 4 <= end && runOf[at + 3] == runOf[at])
             {
                 forEachIndex (fourStates, groupSequence);
+                mapStereoFour (float4::load (dryInL + at), float4::load (dryInR + at), tankInL + at, tankInR + at, dcBlock);
                 at += 4;
             }
             else
             {
                 forEachIndex (oneState, groupSequence);
+                mapStereoOne (dryInL[at], dryInR[at], tankInL + at, tankInR + at, dcBlock);
                 at += 1;
             }
         }
@@ -459,6 +459,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
             break;
     }
 
+    dc.store();
     for (int row = 0; row < lanes; ++row)
     {
         allpassm_f& e = element (row);
