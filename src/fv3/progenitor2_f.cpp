@@ -292,16 +292,6 @@ using simd::float8;
 namespace
 {
 
-/** Lanes (p[0][k], p[1][k], p[2][k], p[3][k]), with blends and no shuffles: lane c of the four samples
-    at p[c] + k − c is p[c][k]. (It reads up to three samples before and after each p[c][k].) */
-SIMD_INLINE float4 laneSamples (const float* const* p, int k) noexcept
-{
-    // Lanes 0, 2 and lanes 1, 3 first, so that the last step is a blend too (lanes 0, 1 | 2, 3 would
-    // compile to a shuffle).
-    return float4::blend<0b1010> (float4::blend<0b0100> (float4::load (p[0] + k), float4::load (p[2] + k - 2)),
-                                  float4::blend<0b1000> (float4::load (p[1] + k - 1), float4::load (p[3] + k - 3)));
-}
-
 // Consecutive samples as one value of a sample type: one float, or eight side by side.
 SIMD_INLINE float loadSamples (const float* p, float) noexcept { return *p; }
 SIMD_INLINE float8 loadSamples (const float* p, float8) noexcept { return float8::load (p); }
@@ -404,9 +394,9 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         const float* read[4];
         for (int c = 0; c < 4; ++c)
             read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
-        const float4 a = float4::interleaveLow (float4::load2 (read[0]), float4::load2 (read[1]));
-        const float4 b = float4::interleaveLow (float4::load2 (read[2]), float4::load2 (read[3]));
-        state[j] = interpolationStep (float4::lowHalves (a, b), float4::highHalves (a, b), restOf (group, at), state[j]);
+        float4 olderSamples, newerSamples;
+        lanePairs (read, olderSamples, newerSamples);
+        state[j] = interpolationStep (olderSamples, newerSamples, restOf (group, at), state[j]);
         alignas (16) float s[4];
         state[j].store (s);
         for (int c = 0; c < 4; ++c)

@@ -15,6 +15,8 @@ namespace fv3
 // The four-lane type, its stereo loop and the flush rule (one value or per lane), from the SIMD helpers.
 using simd::float4;
 using simd::flush;
+using simd::lanePairs;
+using simd::laneSamples;
 using simd::mapStereo;
 using simd::mapStereoFour;
 using simd::mapStereoOne;

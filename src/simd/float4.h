@@ -354,6 +354,25 @@ inline bool allFinite (const float* x, std::int64_t n) noexcept
     return sum.finiteLanes() == 0xf;
 }
 
+/** Lanes (p[0][k], p[1][k], p[2][k], p[3][k]), with blends and no shuffles: lane c of the four values
+    at p[c] + k − c is p[c][k]. (It reads up to three values before and after each p[c][k].) */
+SIMD_INLINE float4 laneSamples (const float* const* p, int k) noexcept
+{
+    // Lanes 0, 2 and lanes 1, 3 first, so that the last step is a blend too (lanes 0, 1 | 2, 3 would
+    // compile to a shuffle).
+    return float4::blend<0b1010> (float4::blend<0b0100> (float4::load (p[0] + k), float4::load (p[2] + k - 2)),
+                                  float4::blend<0b1000> (float4::load (p[1] + k - 1), float4::load (p[3] + k - 3)));
+}
+
+/** older = lanes (p[0][0], …, p[3][0]), newer = lanes (p[0][1], …, p[3][1]). */
+SIMD_INLINE void lanePairs (const float* const* p, float4& older, float4& newer) noexcept
+{
+    const float4 a = float4::interleaveLow (float4::load2 (p[0]), float4::load2 (p[1]));
+    const float4 b = float4::interleaveLow (float4::load2 (p[2]), float4::load2 (p[3]));
+    older = float4::lowHalves (a, b);
+    newer = float4::highHalves (a, b);
+}
+
 /** Runs f on four stereo frames (l[k], r[k]) in turn as lanes 0 and 1 (transposed) and writes lanes
     0 and 1 of each result to outL[k], outR[k]. */
 template <class F>
