@@ -313,9 +313,11 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     // by samples that were written at least `reach` samples before the sample that reads them. In a
     // window of up to `reach` samples no allpass therefore reads what any allpass writes in it, and
     // the window runs in two passes: the twenty state recursions, independent of each other and of
-    // the signal, across the allpasses (five groups of four lanes, taking turns so that their
+    // the signal, across the allpasses (five groups of four lanes in one loop, so that their
     // recursions overlap); then the signal through each chain, across time (eight samples at a time),
     // each stage writing state · g + x into its delay and passing on state − written · g.
+    if (n <= 0)
+        return;
     constexpr int lanes = 2 * inputStages, groups = lanes / 4;
     // The allpasses in lanes, as rows of inputStates (row k: stage k of the left chain, row 10 + k:
     // of the right one): first the five that read at −m (the left chain's even stages), then the
@@ -370,11 +372,11 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         else
             return float4::blend<(1 << (minusLanes - first)) - 1> (float4 (plus[i].rest), float4 (minus[i].rest));
     };
-    // Four states of a group from five contiguous samples per lane (their offsets staying put), the
-    // steps transposed into rows.
     // The state steps below start at sample `at` of the window that starts at `begin` (rows of
     // inputStates start there).
     std::int64_t begin = 0, at = 0;
+    // Four states of a group from five contiguous samples per lane (their offsets staying put), the
+    // steps transposed into rows.
     const auto fourStates = [&] (auto group) SIMD_INLINE_LAMBDA {
         constexpr int j = decltype (group)::value;
         const float* read[4];
@@ -404,7 +406,8 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     };
     const auto groupSequence = std::make_integer_sequence<int, groups>();
 
-    // Windows of `reach` samples (whole runs of eight where they are that long).
+    // Windows of `reach` samples (whole runs of eight where they are that long; reach ≥ 1, as the
+    // allpasses read plainly): the states and the DC blockers, then the signal.
     const std::int64_t window = reach >= 8 ? reach - reach % 8 : reach;
     for (;; begin += window)
     {
