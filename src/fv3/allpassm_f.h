@@ -11,7 +11,7 @@ namespace fv3
 struct undecayed
 {
     template <class T>
-    friend T operator* (undecayed, T x) noexcept
+    friend SIMD_INLINE T operator* (undecayed, T x) noexcept
     {
         return x;
     }
@@ -26,14 +26,14 @@ struct undecayed
 
 /** The interpolation state after the samples (older, newer) read with weight rest. */
 template <class T>
-inline T interpolationStep (T older, T newer, T rest, T state) noexcept
+SIMD_INLINE T interpolationStep (T older, T newer, T rest, T state) noexcept
 {
     return older + rest * (newer - state);
 }
 
 /** The output for input x at interpolation state `state`; `written` receives what the delay takes. */
 template <class T, class Decay = T>
-inline T allpassmOutput (T x, T state, T g, Decay decay, T& written) noexcept
+SIMD_INLINE T allpassmOutput (T x, T state, T g, Decay decay, T& written) noexcept
 {
     written = state * g + x;
     return decay * state - written * g;

@@ -14,28 +14,30 @@
 namespace simd
 {
 
+// Every operation is always inlined (SIMD_INLINE), so that no call passes a 256-bit vector, whose ABI
+// differs between the AVX2 and the baseline versions.
 struct float8
 {
 #if SIMD_FLOAT8_VECTOR
     typedef float native __attribute__ ((vector_size (32)));
     native v;
 
-    float8() noexcept : v {} {}
-    float8 (native x) noexcept : v (x) {}
+    SIMD_INLINE float8() noexcept : v {} {}
+    SIMD_INLINE float8 (native x) noexcept : v (x) {}
     /** All lanes x. */
-    explicit float8 (float x) noexcept : v { x, x, x, x, x, x, x, x } {}
+    SIMD_INLINE explicit float8 (float x) noexcept : v { x, x, x, x, x, x, x, x } {}
 
-    static float8 load (const float* p) noexcept
+    SIMD_INLINE static float8 load (const float* p) noexcept
     {
         float8 r;
         std::memcpy (&r.v, p, sizeof r.v);
         return r;
     }
-    void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
+    SIMD_INLINE void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
 
-    friend float8 operator+ (float8 a, float8 b) noexcept { return a.v + b.v; }
-    friend float8 operator- (float8 a, float8 b) noexcept { return a.v - b.v; }
-    friend float8 operator* (float8 a, float8 b) noexcept { return a.v * b.v; }
+    friend SIMD_INLINE float8 operator+ (float8 a, float8 b) noexcept { return a.v + b.v; }
+    friend SIMD_INLINE float8 operator- (float8 a, float8 b) noexcept { return a.v - b.v; }
+    friend SIMD_INLINE float8 operator* (float8 a, float8 b) noexcept { return a.v * b.v; }
 #else
     float4 lo, hi;
 
@@ -57,12 +59,12 @@ struct float8
     friend float8 operator* (float8 a, float8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
 #endif
 
-    float8& operator+= (float8 b) noexcept
+    SIMD_INLINE float8& operator+= (float8 b) noexcept
     {
         return *this = *this + b;
     }
-    float8& operator-= (float8 b) noexcept { return *this = *this - b; }
-    float8& operator*= (float8 b) noexcept { return *this = *this * b; }
+    SIMD_INLINE float8& operator-= (float8 b) noexcept { return *this = *this - b; }
+    SIMD_INLINE float8& operator*= (float8 b) noexcept { return *this = *this * b; }
 };
 
 } // namespace simd
