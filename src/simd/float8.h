@@ -58,13 +58,6 @@ struct float8
     friend float8 operator- (float8 a, float8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
     friend float8 operator* (float8 a, float8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
 #endif
-
-    SIMD_INLINE float8& operator+= (float8 b) noexcept
-    {
-        return *this = *this + b;
-    }
-    SIMD_INLINE float8& operator-= (float8 b) noexcept { return *this = *this - b; }
-    SIMD_INLINE float8& operator*= (float8 b) noexcept { return *this = *this * b; }
 };
 
 } // namespace simd
