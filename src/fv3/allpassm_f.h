@@ -120,7 +120,10 @@ public:
     /** True when every read of a modulated sample lies inside the last `size` inputs without wrapping
         (a depth of at least 1 and a nominal delay longer than the depth), so that
         readOrigin()[i − whole] and its predecessor are the two samples sample i interpolates. */
-    bool plainReads() const noexcept { return modSize >= 1 && size - 2 * modSize >= 1; }
+    bool plainReads() const noexcept { return modSize >= 1 && readLag() >= 1; }
+    /** Samples from the newest sample read at offset 0 to the write cursor: every sample read was
+        written at least this many samples before the sample that reads it. */
+    std::int64_t readLag() const noexcept { return size - 2 * modSize; }
     /** Makes room for n ≤ 1024 more samples without moving the history in between. */
     void reserve (std::int64_t n) noexcept
     {
@@ -133,7 +136,7 @@ public:
     /** Where the next input is written. */
     float* writeCursor() noexcept { return cursor; }
     /** The newer of the two samples read for offset 0 (see plainReads()). */
-    const float* readOrigin() const noexcept { return cursor - (size - 2 * modSize); }
+    const float* readOrigin() const noexcept { return cursor - readLag(); }
     /** Moves on by n samples written through writeCursor() (after reserve(n)). */
     void advance (std::int64_t n) noexcept { cursor += n; }
     float& interpolationState() noexcept { return state; }
@@ -151,7 +154,7 @@ private:
     /** Age (samples since written, 1 … size) of the newer sample read for offset p, as the ring reads it. */
     std::int64_t newerAge (const modpoint& p) const noexcept
     {
-        const std::int64_t age = size - 2 * modSize + p.whole;
+        const std::int64_t age = readLag() + p.whole;
         return age >= 1 ? age : size;
     }
     float newer (const modpoint& p) const noexcept { return cursor[-newerAge (p)]; }

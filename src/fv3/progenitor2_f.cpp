@@ -338,7 +338,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
         e.reserve (n);
         write[laneRow[c]] = e.writeCursor();
         older[c] = e.readOrigin() - 1;
-        reach = std::min (reach, e.getsize() - 2 * e.getmodsize());
+        reach = std::min (reach, e.readLag());
     }
     for (int j = 0; j < groups; ++j)
         state[j] = float4 (element (laneRow[4 * j]).interpolationState(), element (laneRow[4 * j + 1]).interpolationState(),
@@ -377,11 +377,15 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     std::int64_t begin = 0, at = 0;
     // Four states of a group from five contiguous samples per lane (their offsets staying put), the
     // steps transposed into rows.
+    // Where group j's four lanes read the older sample of step `at`.
+    const auto readsOf = [&] (int j, const float*(&read)[4]) SIMD_INLINE_LAMBDA {
+        for (int c = 0; c < 4; ++c)
+            read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
+    };
     const auto fourStates = [&] (auto group) SIMD_INLINE_LAMBDA {
         constexpr int j = decltype (group)::value;
         const float* read[4];
-        for (int c = 0; c < 4; ++c)
-            read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
+        readsOf (j, read);
         const float4 row[5] = { laneSamples (read, 0), laneSamples (read, 1), laneSamples (read, 2), laneSamples (read, 3), laneSamples (read, 4) };
         float4 s = state[j], steps[4];
         for (int k = 0; k < 4; ++k) // the newer sample of a step is the older one of the next
@@ -394,8 +398,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint*
     const auto oneState = [&] (auto group) SIMD_INLINE_LAMBDA {
         constexpr int j = decltype (group)::value;
         const float* read[4];
-        for (int c = 0; c < 4; ++c)
-            read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
+        readsOf (j, read);
         float4 olderSamples, newerSamples;
         lanePairs (read, olderSamples, newerSamples);
         state[j] = interpolationStep (olderSamples, newerSamples, restOf (group, at), state[j]);
