@@ -217,6 +217,29 @@ TEST (Float4, BlendTakesTheMaskedLanesFromTheSecond)
     expectBlends (std::make_integer_sequence<int, 16>());
 }
 
+TEST (Float4, LaneSamplesTakeOneSampleOfEachRow)
+{
+    // Four rows with three samples of room on either side, as the modulated allpass keeps them; each
+    // row at its own offset into the storage, so that every lane reads a different place.
+    std::vector<float> storage (64);
+    for (std::size_t i = 0; i < storage.size(); ++i)
+        storage[i] = static_cast<float> (i) + 0.25f;
+    const float* const rows[4] = { storage.data() + 3, storage.data() + 17, storage.data() + 30, storage.data() + 41 };
+    for (int k = 0; k < 5; ++k)
+    {
+        const float4 v = fv3::laneSamples (rows, k);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ (laneOf (v, c), rows[c][k]) << "sample " << k << ", lane " << c;
+    }
+    float4 older, newer;
+    fv3::lanePairs (rows, older, newer);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ (laneOf (older, c), rows[c][0]) << "lane " << c;
+        EXPECT_EQ (laneOf (newer, c), rows[c][1]) << "lane " << c;
+    }
+}
+
 TEST (GuardedRerun, KeepsASoundRunElseRerunsFromTheStateBefore)
 {
     struct Case
