@@ -71,14 +71,17 @@ const float wetTrim = dbToGain (wetTrimDb);
 /** `source` times `gain` through the low cut and then the high cut into `destination` (which may be
     `source`, whose channel count it has): both filters at once on a stereo block while neither glides,
     else a copy, applyGain (a gain other than 0 and 1 is the same multiplication either way) and
-    each filter's own processBlock. */
+    each filter's own processBlock. `companion` (see auralith::filtering::NoCompanion) runs in the
+    filters' loop, or alone after them. */
+template <class Companion = auralith::filtering::NoCompanion>
 void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const juce::AudioBuffer<float>& source,
-                 juce::AudioBuffer<float>& destination, float gain) noexcept
+                 juce::AudioBuffer<float>& destination, float gain, Companion&& companion = {}) noexcept
 {
     const auto n = source.getNumSamples();
     if (source.getNumChannels() == 2 && ! source.hasBeenCleared()
         && CutEQ<float, true>::processSteadyPair (lowCut, highCut, source.getReadPointer (0), source.getReadPointer (1),
-                                                  destination.getWritePointer (0), destination.getWritePointer (1), n, gain))
+                                                  destination.getWritePointer (0), destination.getWritePointer (1), n, gain,
+                                                  companion))
         return;
 
     if (&destination != &source)
@@ -86,6 +89,7 @@ void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const
     destination.applyGain (gain);
     lowCut.processBlock (destination);
     highCut.processBlock (destination);
+    auralith::filtering::runCompanion (companion, n, auralith::filtering::ChannelFilters<2>::cascadePiece);
 }
 
 /** The 18 parameters a room sets, with the room's values, in the order they are written. */
@@ -281,10 +285,16 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dsp.process (wetInput, wetOutput, numSamples);
 
-    // The output cuts take the wet trim on the way in.
-    runCutPair (eqLoCutFilter, eqHiCutFilter, wetOutput, wetOutput, wetTrim);
-
-    focusDucker.process (wetOutput, buffer, blockValue<ID::focusStrength>(), blockValue<ID::focusRecovery>());
+    // The output cuts take the wet trim on the way in. The ducker's followers of the dry block run in
+    // the cuts' loop, where their recursion overlaps the filters', and duck each piece the cuts wrote.
+    const auto strength = blockValue<ID::focusStrength>(), recovery = blockValue<ID::focusRecovery>();
+    if (auto ducking = focusDucker.stereoDucking (wetOutput, buffer, strength, recovery))
+        runCutPair (eqLoCutFilter, eqHiCutFilter, wetOutput, wetOutput, wetTrim, *ducking);
+    else
+    {
+        runCutPair (eqLoCutFilter, eqHiCutFilter, wetOutput, wetOutput, wetTrim);
+        focusDucker.process (wetOutput, buffer, strength, recovery);
+    }
 
     airEQ.setAmount (blockValue<ID::colorAir>());
     warmth.setAmount (blockValue<ID::colorWarmth>());

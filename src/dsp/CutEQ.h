@@ -91,16 +91,18 @@ public:
         (outL, outR), which may be the input: the same result as copying the signal times the gain
         into a stereo buffer and running processBlock of `first` and then of `second` on it. Returns
         false, having changed nothing but taken up the requested cutoffs, when either filter glides
-        or is not prepared for two channels; the caller then runs processBlock of each. */
-    template <bool secondIsHighPass>
+        or is not prepared for two channels; the caller then runs processBlock of each. `companion`
+        runs in the cascade's loop (see ChannelFilters::processCascade), and not at all on false. */
+    template <bool secondIsHighPass, class Companion = auralith::filtering::NoCompanion>
     static bool processSteadyPair (CutEQ& first, CutEQ<SampleType, secondIsHighPass>& second, const float* inL,
-                                   const float* inR, float* outL, float* outR, int n, float inputGain) noexcept
+                                   const float* inR, float* outL, float* outR, int n, float inputGain,
+                                   Companion&& companion = {}) noexcept
     {
         if (! (first.takeUpSteadyStereo() && second.takeUpSteadyStereo()))
             return false;
 
         auralith::filtering::ChannelFilters<2>::processCascade (first.filters, second.filters, inL, inR, outL, outR, n,
-                                                                inputGain);
+                                                                inputGain, companion);
         for (int ch = 0; ch < 2; ++ch)
         {
             first.filters.snapToZero (ch);

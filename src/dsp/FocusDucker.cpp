@@ -20,26 +20,6 @@ constexpr float kneeWidthDb = 6.0f;
 constexpr float gainSmoothing = 0.995f;
 constexpr float thresholdRangeDb = -60.0f;
 constexpr float floorDb = -100.0f;
-// Samples per piece of the stereo path (bounds its scratch arrays).
-constexpr int piece = 64;
-
-/** One step of the envelope follower on samples of type T (float: one channel; float4: channels
-    side by side): towards the rectified input x with the attack factor when x is above the
-    envelope, else with the release factor. Guarded, the result is flushed so that a non-finite
-    input does not freeze it and a decay does not linger in subnormal numbers; unguarded (with
-    flush-to-zero on), a non-finite input leaves the envelope non-finite for good, which tells that
-    the run must be repeated guarded. */
-template <bool Guarded = true, class T>
-T follow (T& envelope, T x, T attack, T release, T one) noexcept
-{
-    // envelope · k + x · (1 − k) for both factors, then the one that applies: the same values as
-    // choosing k first, but the comparison no longer delays the arithmetic that carries the envelope.
-    const T rising = envelope * attack + x * (one - attack);
-    const T falling = envelope * release + x * (one - release);
-    const T next = simd::selectGreater (x, envelope, rising, falling);
-    envelope = Guarded ? simd::flush (next) : next;
-    return envelope;
-}
 
 float smoothingFactor (float sampleRate, float seconds) noexcept
 {
@@ -75,12 +55,8 @@ void FocusDucker::prepare (double newSampleRate, int numChannels)
     designedRecoveryMs = std::numeric_limits<float>::quiet_NaN();
 }
 
-SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
-                                         float strengthPercent, float recoveryMs) noexcept
+void FocusDucker::setParameters (float strengthPercent, float recoveryMs) noexcept
 {
-    // The unguarded followers rely on flush-to-zero (see follow).
-    const simd::ScopedFlushToZero flushToZero;
-
     // The threshold and the followers' factors are redesigned only when their parameter moved (a NaN
     // never compares equal, so it is passed on as before).
     if (! (strengthPercent == designedStrength))
@@ -104,6 +80,51 @@ SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const ju
             channel.releaseFactor = smoothingFactor (channel.sampleRate, releaseSeconds);
         }
     }
+}
+
+float FocusDucker::smoothedGain (float target) const noexcept
+{
+    return auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
+}
+
+void FocusDucker::computeGain (float level) noexcept
+{
+    auto target = 1.0f;
+
+    if (level > thresholdGain)
+    {
+        const auto levelDb = std::max (20.0f * std::log10 (level), floorDb);
+        const auto reduction = reductionDb (levelDb - thresholdDb, ratio);
+        target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
+    }
+
+    gain = smoothedGain (target);
+}
+
+std::optional<FocusDucker::StereoDucking> FocusDucker::stereoDucking (juce::AudioBuffer<float>& wet,
+                                                                      const juce::AudioBuffer<float>& dry,
+                                                                      float strengthPercent, float recoveryMs) noexcept
+{
+    setParameters (strengthPercent, recoveryMs);
+
+    // Only channels with a follower and a dry signal take part in the detection.
+    const auto numDetected = std::min ({ wet.getNumChannels(), dry.getNumChannels(), (int) channels.size() });
+    if (numDetected == 2 && wet.getNumChannels() == 2 && dry.getNumSamples() >= wet.getNumSamples())
+        return std::optional<StereoDucking> (std::in_place, *this, wet, dry);
+    return std::nullopt;
+}
+
+SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry,
+                                         float strengthPercent, float recoveryMs) noexcept
+{
+    // The unguarded followers rely on flush-to-zero (see follow).
+    const simd::ScopedFlushToZero flushToZero;
+
+    if (auto ducking = stereoDucking (wet, dry, strengthPercent, recoveryMs))
+    {
+        auralith::filtering::runCompanion (*ducking, wet.getNumSamples(), StereoDucking::maxPiece);
+        return;
+    }
 
     // Only channels with a follower and a dry signal take part in the detection; the gain acts on
     // every wet channel.
@@ -111,121 +132,6 @@ SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const ju
     const auto numDetected = std::min ({ numWetChannels, dry.getNumChannels(), (int) channels.size() });
     const auto numSamples = wet.getNumSamples();
     const auto numDrySamples = dry.getNumSamples();
-
-    // The gain one smoothing step towards `target` from the current gain.
-    auto smoothedGain = [this] (float target) noexcept {
-        return auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
-    };
-
-    auto computeGain = [this, &smoothedGain] (float level) noexcept {
-        auto target = 1.0f;
-
-        if (level > thresholdGain)
-        {
-            const auto levelDb = std::max (20.0f * std::log10 (level), floorDb);
-            const auto reduction = reductionDb (levelDb - thresholdDb, ratio);
-            target = reduction < -floorDb ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
-        }
-
-        gain = smoothedGain (target);
-    };
-
-    // The usual case, two detected and two ducked channels of a full dry block: in pieces, first
-    // both envelope followers side by side in lanes 0 and 1 (the same arithmetic) giving the level
-    // of every sample, then the gains, then the ducking of the wet samples.
-    if (numDetected == 2 && numWetChannels == 2 && numDrySamples >= numSamples)
-    {
-        using simd::float4;
-        const float4 attack (channels[0].attackFactor, channels[1].attackFactor, 0.0f, 0.0f);
-        const float4 release (channels[0].releaseFactor, channels[1].releaseFactor, 0.0f, 0.0f);
-        const float4 one (1.0f), zero, threshold (thresholdGain);
-        auto envelope = float4 (channels[0].envelope, channels[1].envelope, 0.0f, 0.0f);
-
-        const auto* dryL = dry.getReadPointer (0);
-        const auto* dryR = dry.getReadPointer (1);
-        auto* wetL = wet.getWritePointer (0);
-        auto* wetR = wet.getWritePointer (1);
-        alignas (16) float levels[piece], gains[piece];
-
-        for (int start = 0; start < numSamples; start += piece)
-        {
-            const auto n = std::min (piece, numSamples - start);
-            const auto* inL = dryL + start;
-            const auto* inR = dryR + start;
-
-            // Both followers over the piece (left envelopes into `levels`, right ones into `gains`),
-            // then level = max(max(0, left), right), as std::max computes it (max(a, b) here is
-            // a > b ? a : b).
-            // The followers run without the flush, and again with it from the envelope they started
-            // with when the envelope came out non-finite (the same result: see follow).
-            simd::runUnguardedOrRerun (
-                envelope,
-                [&] (float4& e) SIMD_INLINE_LAMBDA {
-                    simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow<false> (e, x.magnitude(), attack, release, one); });
-                },
-                [] (float4 e) { return e.finiteLanes() == 0xf; },
-                [&] (float4& e) SIMD_INLINE_LAMBDA {
-                    simd::mapStereo (inL, inR, levels, gains, n, [&] (float4 x) { return follow (e, x.magnitude(), attack, release, one); });
-                });
-            auto overThreshold = float4();
-            int j = 0;
-            for (; j + 4 <= n; j += 4)
-            {
-                const auto level = float4::max (float4::load (gains + j), float4::max (float4::load (levels + j), zero));
-                level.store (levels + j);
-                overThreshold = float4::either (overThreshold, float4::greater (level, threshold));
-            }
-            auto anyOver = float4::maskBits (overThreshold) != 0;
-            for (; j < n; ++j)
-            {
-                levels[j] = std::max (std::max (0.0f, levels[j]), gains[j]);
-                anyOver = anyOver || levels[j] > thresholdGain;
-            }
-
-            // Below the threshold all piece long, a gain that the smoothing towards 1 leaves as it
-            // is stays for the whole piece.
-            if (! anyOver && smoothedGain (1.0f) == gain)
-            {
-                const float4 g (gain);
-                int i = 0;
-                for (; i + 4 <= n; i += 4)
-                {
-                    (float4::load (wetL + start + i) * g).store (wetL + start + i);
-                    (float4::load (wetR + start + i) * g).store (wetR + start + i);
-                }
-                for (; i < n; ++i)
-                {
-                    wetL[start + i] *= gain;
-                    wetR[start + i] *= gain;
-                }
-                continue;
-            }
-
-            for (int i = 0; i < n; ++i)
-            {
-                computeGain (levels[i]);
-                gains[i] = gain;
-            }
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                const auto g = float4::load (gains + i);
-                (float4::load (wetL + start + i) * g).store (wetL + start + i);
-                (float4::load (wetR + start + i) * g).store (wetR + start + i);
-            }
-            for (; i < n; ++i)
-            {
-                wetL[start + i] *= gains[i];
-                wetR[start + i] *= gains[i];
-            }
-        }
-
-        alignas (16) float e[4];
-        envelope.store (e);
-        channels[0].envelope = e[0];
-        channels[1].envelope = e[1];
-        return;
-    }
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -235,12 +141,95 @@ SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const ju
         {
             auto& follower = channels[(size_t) ch];
             const auto x = j < numDrySamples ? std::abs (dry.getSample (ch, j)) : 0.0f;
-            level = std::max (level, follow (follower.envelope, x, follower.attackFactor, follower.releaseFactor, 1.0f));
+            level = std::max (level, follow (follower.envelope, x, follower.attackFactor, follower.releaseFactor));
         }
 
         computeGain (level);
 
         for (int ch = 0; ch < numWetChannels; ++ch)
             wet.getWritePointer (ch)[j] *= gain;
+    }
+}
+
+FocusDucker::StereoDucking::StereoDucking (FocusDucker& ducker, juce::AudioBuffer<float>& wetBlock,
+                                           const juce::AudioBuffer<float>& dryBlock) noexcept
+    : owner (&ducker),
+      wet (&wetBlock),
+      dry (&dryBlock),
+      envelope (ducker.channels[0].envelope, ducker.channels[1].envelope, 0.0f, 0.0f),
+      attack (ducker.channels[0].attackFactor, ducker.channels[1].attackFactor, 0.0f, 0.0f),
+      release (ducker.channels[0].releaseFactor, ducker.channels[1].releaseFactor, 0.0f, 0.0f)
+{
+}
+
+FocusDucker::StereoDucking::~StereoDucking()
+{
+    alignas (16) float e[4];
+    envelope.store (e);
+    owner->channels[0].envelope = e[0];
+    owner->channels[1].envelope = e[1];
+}
+
+FocusDucker::StereoDucking::Steps FocusDucker::StereoDucking::piece (int start, int length) noexcept
+{
+    jassert (length <= maxPiece);
+    return { envelope, attack, release, dry->getReadPointer (0, start), dry->getReadPointer (1, start), lefts, rights, start, length };
+}
+
+SIMD_HOT_LOOP void FocusDucker::StereoDucking::finishPiece (const Steps& steps) noexcept
+{
+    using simd::float4;
+    const auto n = steps.length;
+    auto* wetL = wet->getWritePointer (0, steps.start);
+    auto* wetR = wet->getWritePointer (1, steps.start);
+
+    // A piece whose followers came out non-finite is followed again with the flush, from the
+    // envelope it started with (the same result: see follow).
+    if (steps.envelope.finiteLanes() == 0xf)
+        envelope = steps.envelope;
+    else
+        simd::mapStereo (steps.dryL, steps.dryR, lefts, rights, n,
+                         [this] (float4 x) { return follow (envelope, x.magnitude(), attack, release); });
+
+    // level = max(max(0, left), right), as std::max computes it (max(a, b) here is a > b ? a : b).
+    const float4 zero, threshold (owner->thresholdGain);
+    auto overThreshold = float4();
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto level = float4::max (float4::load (rights + j), float4::max (float4::load (lefts + j), zero));
+        level.store (lefts + j);
+        overThreshold = float4::either (overThreshold, float4::greater (level, threshold));
+    }
+    auto anyOver = float4::maskBits (overThreshold) != 0;
+    for (; j < n; ++j)
+    {
+        lefts[j] = std::max (std::max (0.0f, lefts[j]), rights[j]);
+        anyOver = anyOver || lefts[j] > owner->thresholdGain;
+    }
+
+    // The gains of the piece, into `rights`. Below the threshold all piece long, a gain that the
+    // smoothing towards 1 leaves as it is stays for the whole piece.
+    auto* gains = rights;
+    if (! anyOver && owner->smoothedGain (1.0f) == owner->gain)
+        std::fill (gains, gains + n, owner->gain);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            owner->computeGain (lefts[i]);
+            gains[i] = owner->gain;
+        }
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto g = float4::load (gains + i);
+        (float4::load (wetL + i) * g).store (wetL + i);
+        (float4::load (wetR + i) * g).store (wetR + i);
+    }
+    for (; i < n; ++i)
+    {
+        wetL[i] *= gains[i];
+        wetR[i] *= gains[i];
     }
 }

@@ -116,6 +116,45 @@ private:
     }
 };
 
+/** Work that a filter cascade runs in its own loop, frame by frame, beside its filters (see
+    ChannelFilters::processCascade): a recursion of its own that reads no filter output, whose steps
+    then overlap the filters' instead of waiting in a loop of their own. The cascade calls, for each
+    piece of frames [start, start + m):
+      auto steps = companion.piece (start, m);   // a small value the loop keeps in registers
+      steps.template run<1> (i) or steps.template run<4> (i) for frames i (… i + 3) of the piece, in order;
+      companion.finishPiece (steps);             // after the cascade's outputs of the piece are written
+    This one does nothing. */
+struct NoCompanion
+{
+    struct Steps
+    {
+        template <int frames>
+        void run (int) noexcept
+        {
+        }
+    };
+
+    Steps piece (int, int) noexcept { return {}; }
+    void finishPiece (const Steps&) noexcept {}
+};
+
+/** Runs a companion (see NoCompanion) alone over `n` frames, in pieces of `pieceFrames`. */
+template <class Companion>
+SIMD_INLINE void runCompanion (Companion& companion, int n, int pieceFrames) noexcept
+{
+    for (int start = 0; start < n; start += pieceFrames)
+    {
+        const auto m = std::min (pieceFrames, n - start);
+        auto steps = companion.piece (start, m);
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            steps.template run<4> (i);
+        for (; i < m; ++i)
+            steps.template run<1> (i);
+        companion.finishPiece (steps);
+    }
+}
+
 /** A bank of per-channel filters of one order sharing one coefficient set, as the signal-chain
     stages use them: channel by channel like juce::dsp::IIR::Filter (with the non-finite guard of
     FilterHelpers), or both channels of a stereo block at once with identical results. */
@@ -124,6 +163,8 @@ class ChannelFilters
 {
 public:
     static constexpr int numCoefficients = LaneSection<order>::numCoefficients;
+    /** Frames per piece of a cascade: the span a non-finite value makes the cascade run again. */
+    static constexpr int cascadePiece = 64;
 
     /** Sizes the bank to max(1, numChannels) channels and clears them. Allocates. */
     void prepare (int numChannels)
@@ -192,9 +233,13 @@ public:
         0 and 1, the second one sample behind on the first's outputs in lanes 2 and 3, without the
         non-finite guard, over pieces of up to `cascadePiece` frames; a piece that ends with a
         non-finite state runs again from its saved state with the guarded steps (see
-        simd::runUnguardedOrRerun: the same result). */
+        simd::runUnguardedOrRerun: the same result).
+
+        `companion` (see NoCompanion) runs in the same loop over the same pieces of `cascadePiece`
+        frames; its finishPiece comes after the piece's outputs are written. */
+    template <class Companion = NoCompanion>
     SIMD_HOT_LOOP static void processCascade (ChannelFilters& first, ChannelFilters& second, const float* inL, const float* inR,
-                                              float* outL, float* outR, int n, float inputGain) noexcept
+                                              float* outL, float* outR, int n, float inputGain, Companion&& companion = {}) noexcept
     {
         static_assert (order == 2, "the cascade pairs second-order banks");
         LaneSection<order> lanes;
@@ -236,8 +281,9 @@ public:
                 pieceGain = 1.0f; // exact: x × 1 is x
             }
 
+            auto steps = companion.piece (start, m);
             simd::runUnguardedOrRerun (
-                lanes, [&] (LaneSection<order>& trial) SIMD_INLINE_LAMBDA { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m); },
+                lanes, [&] (LaneSection<order>& trial) SIMD_INLINE_LAMBDA { runCascade (trial, pieceL, pieceR, pieceGain, outL + start, outR + start, m, steps); },
                 [] (const LaneSection<order>& trial) { return (trial.s[0].finiteLanes() & trial.s[1].finiteLanes()) == 0xf; },
                 [&] (LaneSection<order>& saved) SIMD_INLINE_LAMBDA {
                     store (saved);
@@ -247,6 +293,7 @@ public:
                     second.processStereo (outL + start, outR + start, m);
                     load (saved);
                 });
+            companion.finishPiece (steps);
         }
         store (lanes);
     }
@@ -301,8 +348,6 @@ private:
         float s[order] {};
     };
 
-    /** Frames per piece of a cascade: the span a non-finite value makes the cascade run again. */
-    static constexpr int cascadePiece = 64;
     /** Largest |b1|, |b2| and sample magnitude of the identity test: their products stay finite. */
     static constexpr float maxIdentityCoefficient = 4.0f;
     static constexpr float maxIdentityInput = 1.0e37f;
@@ -336,10 +381,11 @@ private:
             out[i] = in[i] * gain;
     }
 
-    /** The unguarded cascade over m >= 1 frames of the input times `gain` (see processCascade); the
-        outputs may not be the inputs. */
-    static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float gain, float* outL,
-                            float* outR, int m) noexcept
+    /** The unguarded cascade over m >= 1 frames of the input times `gain`, with the companion's
+        steps beside it (see processCascade); the outputs may not be the inputs. */
+    template <class Steps>
+    SIMD_INLINE static void runCascade (LaneSection<order>& lanes, const float* inL, const float* inR, float gain, float* outL,
+                                        float* outR, int m, Steps& steps) noexcept
     {
         const float4 g (gain);
 
@@ -348,6 +394,7 @@ private:
         auto y = lanes.step (float4 (inL[0], inR[0], 0.0f, 0.0f) * g);
         for (int k = 0; k < order; ++k)
             lanes.s[k] = float4::lowHigh (lanes.s[k], secondState[k]);
+        steps.template run<1> (0);
 
         // Lanes (left, right, previous first-filter output left, right); the high halves of each
         // result are the second filter's outputs one frame back.
@@ -364,9 +411,11 @@ private:
             float4::evenLanes (a, b).store (outL + i - 1);
             float4::oddLanes (a, b).store (outR + i - 1);
             y = y3;
+            steps.template run<4> (i);
         }
         for (; i < m; ++i)
         {
+            steps.template run<1> (i);
             y = lanes.step (float4::lowHalves (float4 (inL[i], inR[i], 0.0f, 0.0f) * g, y));
             alignas (16) float out[4];
             y.store (out);

@@ -1,8 +1,11 @@
 #include "SignalHelpers.h"
+#include "dsp/CutEQ.h"
 #include "dsp/FocusDucker.h"
+#include "simd/FlushToZero.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -176,6 +179,80 @@ TEST (FocusDucker, StereoBlocksDuckLikeThePerSamplePath)
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (wet.getSample (ch, i), wet3.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
         EXPECT_EQ (stereo.getGain(), withThird.getGain()) << "block " << b;
+    }
+}
+// The ducker as a companion in the loop of the output cuts against the cuts and then the ducker on
+// their own: the same wet samples, gains and envelopes, bit for bit, over a run of blocks whose
+// lengths, loud bursts and non-finite values exercise every path (the followers' and the filters'
+// guarded reruns, pieces over and below the threshold, short tails).
+TEST (FocusDucker, DuckingInTheCutsLoopEqualsDuckingAfterThem)
+{
+    struct Block
+    {
+        int n;
+        float dryLevel;
+        int badDryAt = -1, badWetAt = -1;
+    };
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    const Block blocks[] = { { 256, 0.9f }, { 203, 0.9f }, { 1, 0.9f }, { 3, 0.001f }, { 64, 0.001f }, { 65, 0.5f }, { 256, 0.9f, 130 }, { 256, 0.9f, -1, 70 }, { 203, 0.001f, 5, 200 }, { 480, 0.001f } };
+
+    struct Chain
+    {
+        Chain()
+        {
+            low.prepare (sampleRate, 2, 0);
+            high.prepare (sampleRate, 2, 0);
+            low.setCutoff (250.0f);
+            high.setCutoff (6000.0f);
+            ducker.prepare (sampleRate, 2);
+        }
+        CutEQ<float, true> low;
+        CutEQ<float, false> high;
+        FocusDucker ducker;
+    } separate, fused;
+
+    const simd::ScopedFlushToZero flushToZero;
+    const float trim = 0.7f;
+    int at = 0;
+    for (const auto& b : blocks)
+    {
+        juce::AudioBuffer<float> dry (2, b.n), wet (2, b.n);
+        dsptest::fillSine (dry, 90.0, sampleRate, b.dryLevel, at);
+        dsptest::fillSine (wet, 440.0, sampleRate, 0.8f, at);
+        if (b.badDryAt >= 0)
+            dry.setSample (0, b.badDryAt, nan);
+        if (b.badWetAt >= 0)
+            wet.setSample (1, b.badWetAt, std::numeric_limits<float>::infinity());
+        at += b.n;
+        auto fusedWet = wet;
+
+        // The first block lets both pairs glide to their cutoffs; from then on they are steady.
+        for (auto* chain : { &separate, &fused })
+        {
+            auto& block = chain == &separate ? wet : fusedWet;
+            auto ducking = chain == &fused ? chain->ducker.stereoDucking (block, dry, 70.0f, 30.0f) : std::nullopt;
+            ASSERT_TRUE (chain == &separate || ducking.has_value());
+            const auto steady = ducking ? CutEQ<float, true>::processSteadyPair (chain->low, chain->high, block.getReadPointer (0), block.getReadPointer (1),
+                                                                                 block.getWritePointer (0), block.getWritePointer (1), b.n, trim, *ducking)
+                                        : CutEQ<float, true>::processSteadyPair (chain->low, chain->high, block.getReadPointer (0), block.getReadPointer (1),
+                                                                                 block.getWritePointer (0), block.getWritePointer (1), b.n, trim);
+            if (! steady)
+            {
+                block.applyGain (trim);
+                chain->low.processBlock (block);
+                chain->high.processBlock (block);
+                if (ducking)
+                    auralith::filtering::runCompanion (*ducking, b.n, FocusDucker::StereoDucking::maxPiece);
+            }
+            if (! ducking)
+                chain->ducker.process (block, dry, 70.0f, 30.0f);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (wet.getReadPointer (ch), fusedWet.getReadPointer (ch), sizeof (float) * (size_t) b.n), 0)
+                << b.n << " samples at " << at - b.n << ", channel " << ch;
+        ASSERT_EQ (separate.ducker.getGain(), fused.ducker.getGain()) << "block at " << at - b.n;
+        ASSERT_LT (fused.ducker.getGain(), 1.0f) << "the bursts keep the gain down";
     }
 }
 } // namespace
