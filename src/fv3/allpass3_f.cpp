@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t count, float* written1, float* written2,
                                              float* written3) noexcept
 {
     // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
@@ -41,12 +41,6 @@ SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::i
                 // Four samples at a time: within a group no read meets a value the group writes.
                 for (; i + 4 <= done + run; i += 4)
                 {
-                    // Each point holds its whole part, then frac and rest.
-                    const float4 q0 = float4::load (reinterpret_cast<const float*> (p + i));
-                    const float4 q1 = float4::load (reinterpret_cast<const float*> (p + i + 1));
-                    const float4 q2 = float4::load (reinterpret_cast<const float*> (p + i + 2));
-                    const float4 q3 = float4::load (reinterpret_cast<const float*> (p + i + 3));
-                    const float4 fr01 = float4::interleaveHigh (q0, q1), fr23 = float4::interleaveHigh (q2, q3);
                     const float4 a = float4::interleaveLow (float4::load2 (read + i - p[i].whole - 1),
                                                             float4::load2 (read + i + 1 - p[i + 1].whole - 1));
                     const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - p[i + 2].whole - 1),
@@ -54,7 +48,7 @@ SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, const modpoint* p, std::i
                     float4 w3, w2, w1;
                     const float4 out = allpass3Step (float4::load (x + i), float4::load (s3 + i), float4::load (s2 + i),
                                                      float4::lowHalves (a, b), float4::highHalves (a, b),
-                                                     float4::lowHalves (fr01, fr23), float4::highHalves (fr01, fr23), g, w3, w2, w1);
+                                                     float4::load (p.frac + i), float4::load (p.rest + i), g, w3, w2, w1);
                     w3.store (s3 + i);
                     w3.store (written3 + i);
                     w2.store (s2 + i);

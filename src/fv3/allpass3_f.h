@@ -47,7 +47,7 @@ public:
 
     /** Runs process() over count samples in place, sample i with offset p[i], keeping the values written
         to the three buffers (for taps). */
-    void processBlock (float* x, const modpoint* p, std::int64_t count, float* written1, float* written2,
+    void processBlock (float* x, modpoints p, std::int64_t count, float* written1, float* written2,
                        float* written3) noexcept;
 
     /** The three buffers, for taps. */

@@ -18,9 +18,9 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
     std::int64_t i = 0;
 #if SIMD_FLOAT4_SSE2
     // The steps of modulateDepth on four values: the clamp, depth · (m + 1) in double, the floor by
-    // truncation (the value is not negative) and the adjustment at the longest delay. The loop is bound
-    // by the shuffle port, so the widening is shared between targets and the points are stored in
-    // halves, which needs no shuffles to assemble them.
+    // truncation (the value is not negative) and the adjustment at the longest delay. The widening is
+    // shared between targets (shuffles are the loop's scarcest resource), and each part of four points
+    // is one store.
     struct constants
     {
         __m128d depth;
@@ -35,9 +35,6 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
                  k == 0 || targets[k].sign != targets[k - 1].sign };
     const __m128d one = _mm_set1_pd (1.0);
     const __m128 unit = _mm_set1_ps (1.0f);
-    const __m128i zero = _mm_setzero_si128();
-    static_assert (sizeof (modpoint) == 16 && offsetof (modpoint, frac) == 8 && offsetof (modpoint, rest) == 12,
-                   "a point is its 64-bit whole, then frac and rest");
     for (; i + 4 <= n; i += 4)
     {
         const __m128 values = _mm_loadu_ps (m + i);
@@ -59,27 +56,19 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
                 whole = _mm_add_epi32 (whole, _mm_castps_si128 (atLongest)); // −1 where adjusted
                 frac = _mm_or_ps (_mm_andnot_ps (atLongest, frac), _mm_and_ps (atLongest, unit));
             }
-            const __m128 rest = _mm_sub_ps (unit, frac);
-            const __m128i wholeLow = _mm_unpacklo_epi32 (whole, zero), wholeHigh = _mm_unpackhi_epi32 (whole, zero);
-            const __m128 fracRestLow = _mm_unpacklo_ps (frac, rest), fracRestHigh = _mm_unpackhi_ps (frac, rest);
-            float* const to = reinterpret_cast<float*> (targets[k].out + i);
-            _mm_storel_pi (reinterpret_cast<__m64*> (to), _mm_castsi128_ps (wholeLow));
-            _mm_storel_pi (reinterpret_cast<__m64*> (to + 2), fracRestLow);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 4), _mm_castsi128_ps (wholeLow));
-            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 6), fracRestLow);
-            _mm_storel_pi (reinterpret_cast<__m64*> (to + 8), _mm_castsi128_ps (wholeHigh));
-            _mm_storel_pi (reinterpret_cast<__m64*> (to + 10), fracRestHigh);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 12), _mm_castsi128_ps (wholeHigh));
-            _mm_storeh_pi (reinterpret_cast<__m64*> (to + 14), fracRestHigh);
+            const modpointsOut& out = targets[k].out;
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out.whole + i), whole);
+            _mm_storeu_ps (out.frac + i, frac);
+            _mm_storeu_ps (out.rest + i, _mm_sub_ps (unit, frac));
         }
     }
 #endif
     for (; i < n; ++i)
         for (int k = 0; k < count; ++k)
-            targets[k].out[i] = modulateDepth (targets[k].depth, targets[k].sign * m[i]);
+            targets[k].out.set (i, modulateDepth (targets[k].depth, targets[k].sign * m[i]));
 }
 
-SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, modpoints p, const float* jitter, float sign, std::int64_t count) noexcept
 {
     if (count > slack)
     {

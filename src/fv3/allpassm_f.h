@@ -76,7 +76,7 @@ public:
     {
         float depth;
         float sign;
-        modpoint* out;
+        modpointsOut out;
     };
     /** Up to maxTargets targets in one sweep over m: out[i] = modulateDepth(depth, sign · m[i]) for
         i < n, four at a time where SSE2 is present. Neighbouring targets of the same sign share the
@@ -95,7 +95,7 @@ public:
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i] and jitter sign · jitter[i]. */
-    void processBlock (float* x, const modpoint* p, const float* jitter, float sign, std::int64_t count) noexcept;
+    void processBlock (float* x, modpoints p, const float* jitter, float sign, std::int64_t count) noexcept;
 
     /** Sizes the element for a nominal delay n and a depth mod (limited to [0, n]): n + mod zeroed samples,
         no carry-over. Sizes below 1 are ignored. */

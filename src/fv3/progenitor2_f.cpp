@@ -280,8 +280,8 @@ void progenitor2_f::runInputChains (std::int64_t n) noexcept
     for (int k = 0; k < inputStages; ++k)
     {
         const float sign = (k % 2 == 0) ? -1.0f : 1.0f;
-        const modpoint* const left = sign < 0.0f ? offsets (inputMinus, inputL[k].getdepth(), -1.0f, n)
-                                                 : offsets (inputPlus, inputL[k].getdepth(), 1.0f, n);
+        const modpoints left = sign < 0.0f ? offsets (inputMinus, inputL[k].getdepth(), -1.0f, n)
+                                           : offsets (inputPlus, inputL[k].getdepth(), 1.0f, n);
         inputL[k].processBlock (tankInL, left, jitter, 1.0f, n);
         inputR[k].processBlock (tankInR, offsets (inputPlus, inputR[k].getdepth(), 1.0f, n), jitter, sign, n);
     }
@@ -307,7 +307,7 @@ SIMD_INLINE void forEachIndex (F& f, std::integer_sequence<int, j...>) noexcept
 
 } // namespace
 
-SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept
+SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus, modpoints minus) noexcept
 {
     // An input allpass's interpolation state follows a recursion of its own (see allpassm_f.h), fed
     // by samples that were written at least `reach` samples before the sample that reads them. In a

@@ -96,7 +96,7 @@ protected:
     /** The DC blockers and both input chains over windows in which no allpass reads what the window
         writes: first the twenty interpolation states (which the signal does not enter) in five groups
         of four lanes, then the signal through each chain, eight samples at a time. */
-    void runInputLanes (std::int64_t n, const modpoint* plus, const modpoint* minus) noexcept;
+    void runInputLanes (std::int64_t n, modpoints plus, modpoints minus) noexcept;
     /** Cross-feed shaping, cross-mix and input low-pass of the n samples in tankInL/R, in place. */
     void runCrossFeed (std::int64_t n) noexcept;
 

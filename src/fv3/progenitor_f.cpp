@@ -505,15 +505,15 @@ void progenitor_f::addTap (tapSource source, const std::int64_t* offset) noexcep
     tapRequests[tapCount++] = { source, offset };
 }
 
-const modpoint* progenitor_f::offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept
+modpoints progenitor_f::offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept
 {
     if (track.depth != depth)
     {
-        const allpassm_f::modTarget target { depth, sign, track.points };
+        const allpassm_f::modTarget target { depth, sign, track.points.out() };
         allpassm_f::modulateTracks (tankMod, n, &target, 1);
         track.depth = depth;
     }
-    return track.points;
+    return track.points.in();
 }
 
 void progenitor_f::fillTracks (std::int64_t n, std::initializer_list<trackUse> more) noexcept
@@ -531,7 +531,7 @@ void progenitor_f::fillTracks (std::int64_t n, std::initializer_list<trackUse> m
         if (count < allpassm_f::maxTargets)
         {
             use.track.depth = use.depth;
-            targets[count++] = { use.depth, use.sign, use.track.points };
+            targets[count++] = { use.depth, use.sign, use.track.points.out() };
         }
     };
     for (const bool positive : { true, false })
@@ -615,8 +615,8 @@ SIMD_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, 
     h.damp = damp;
 }
 
-SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                                                const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept
+SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, modpoints p1,
+                                                modpoints p2, const float* jitter, float sign, std::int64_t b) noexcept
 {
     // Both allpasses at the same sample, side by side in lanes 0 and 1: the second one's input is the
     // delay's output, the delay's pending samples first, then the first allpass's output d samples back.
@@ -637,7 +637,7 @@ SIMD_HOT_LOOP void progenitor_f::modulatedPair (allpassm_f& first, delay_f& betw
     auto step = [&] (std::int64_t i, const float* delayed) {
         const float4 in = float4::interleaveLow (float4::load1 (x + i), float4::load1 (delayed));
         const float4 a = float4::interleaveLow (float4::load2 (read1 + i - p1[i].whole), float4::load2 (read2 + i - p2[i].whole));
-        const float4 rest = float4::interleaveLow (float4::load1 (&p1[i].rest), float4::load1 (&p2[i].rest));
+        const float4 rest = float4::interleaveLow (float4::load1 (p1.rest + i), float4::load1 (p2.rest + i));
         gNow = g + signs * float4 (jitter[i]);
         float4 t;
         const float4 y = allpassmStep (in, a, float4::highHalves (a, a), rest, gNow, decays, state, t); // lanes 0, 1 of a: older samples
@@ -672,8 +672,8 @@ SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, 
 
     modTrack& withSign = h.sign > 0.0f ? tankPlus : tankMinus;
     modTrack& againstSign = h.sign > 0.0f ? tankMinus : tankPlus;
-    const modpoint* const first = offsets (withSign, h.mod1.getdepth(), h.sign, n) + off;
-    const modpoint* const second = offsets (againstSign, h.mod2.getdepth(), -h.sign, n) + off;
+    const modpoints first = offsets (withSign, h.mod1.getdepth(), h.sign, n) + off;
+    const modpoints second = offsets (againstSign, h.mod2.getdepth(), -h.sign, n) + off;
     if (h.mod1.plainReads() && h.mod2.plainReads() && h.delay1.getsize() >= 1)
     {
         modulatedPair (h.mod1, h.delay1, h.mod2, x, first, second, jitter + off, h.sign, b);
@@ -748,12 +748,12 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     const float* const inR = tankInR + off;
     float* const outL = halfL;
     const float depth = left.mod1.getdepth();
-    const modpoint* const plus = offsets (tankPlus, depth, 1.0f, n) + off;
-    const modpoint* const minus = offsets (tankMinus, depth, -1.0f, n) + off;
-    const modpoint* const pL1 = plus;
-    const modpoint* const pL2 = minus;
-    const modpoint* const pR1 = minus;
-    const modpoint* const pR2 = plus;
+    const modpoints plus = offsets (tankPlus, depth, 1.0f, n) + off;
+    const modpoints minus = offsets (tankMinus, depth, -1.0f, n) + off;
+    const modpoints pL1 = plus;
+    const modpoints pL2 = minus;
+    const modpoints pR1 = minus;
+    const modpoints pR2 = plus;
     const float* const jL = jitter + off;
     const float* const jR = jitter + off;
 

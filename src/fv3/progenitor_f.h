@@ -154,11 +154,11 @@ protected:
     struct modTrack
     {
         float depth = -1.0f;
-        modpoint points[blockSize];
+        modpointArrays<blockSize> points;
     };
 
     /** The offsets of sign × tankMod for the given depth over the n samples of the pass. */
-    const modpoint* offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept;
+    modpoints offsets (modTrack& track, float depth, float sign, std::int64_t n) noexcept;
 
     /** A track a pass will read, with the depth and sign it will ask for. */
     struct trackUse
@@ -263,8 +263,8 @@ private:
         Per sample i, with d the delay's length, both allpasses step together in lanes 0 and 1:
           a[i] = first (x[i]);  x[i] = second (i < d ? the delay's pending sample i : a[i − d]);
         the delay then takes a[0 … b) as its new input. */
-    void modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, const modpoint* p1,
-                        const modpoint* p2, const float* jitter, float sign, std::int64_t b) noexcept;
+    void modulatedPair (allpassm_f& first, delay_f& between, allpassm_f& second, float* x, modpoints p1,
+                        modpoints p2, const float* jitter, float sign, std::int64_t b) noexcept;
 
     /** The start of a half over b samples: x[i] = damp((bass(preBass(fb[i])) · bassgain + fb[i]) · loopgain + in[i]). */
     void loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept;

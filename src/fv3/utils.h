@@ -29,6 +29,48 @@ struct modpoint
     float rest = 1.0f;
 };
 
+/** The read offsets of a run of samples, their wholes, fractions and rests each in an array of its
+    own: a sweep that computes four offsets at a time then stores three vectors, with no shuffles to
+    interleave them (see allpassm_f::modulateTracks). Indexed like an array of modpoint. */
+template <class Whole, class Real>
+struct modpointsOf
+{
+    Whole* whole;
+    Real* frac;
+    Real* rest;
+
+    modpoint operator[] (std::int64_t i) const noexcept { return { whole[i], frac[i], rest[i] }; }
+    modpointsOf operator+ (std::int64_t k) const noexcept { return { whole + k, frac + k, rest + k }; }
+};
+
+/** Read offsets to read. */
+using modpoints = modpointsOf<const std::int32_t, const float>;
+
+/** Read offsets to write. */
+struct modpointsOut : modpointsOf<std::int32_t, float>
+{
+    void set (std::int64_t i, const modpoint& p) const noexcept
+    {
+        whole[i] = static_cast<std::int32_t> (p.whole);
+        frac[i] = p.frac;
+        rest[i] = p.rest;
+    }
+
+    operator modpoints() const noexcept { return { whole, frac, rest }; }
+};
+
+/** Storage for the read offsets of `size` samples (wholes within the 32-bit range). */
+template <std::int64_t size>
+struct modpointArrays
+{
+    modpointsOut out() noexcept { return { { whole, frac, rest } }; }
+    modpoints in() const noexcept { return { whole, frac, rest }; }
+
+    alignas (16) std::int32_t whole[size] = {};
+    alignas (16) float frac[size] = {};
+    alignas (16) float rest[size] = {};
+};
+
 /** Wraps a position into [0, size) after one step past either end. */
 inline std::int64_t wrapOnce (std::int64_t p, std::int64_t size) noexcept
 {

@@ -298,16 +298,16 @@ TEST (AllpassmF, BlockProcessingMatchesSampleProcessing)
         e->setdecay (0.9f);
     }
     constexpr int n = 90;
-    std::vector<fv3::modpoint> points (n);
+    fv3::modpointArrays<n> points;
     std::vector<float> jitter (n), x (n), expected (n);
     for (int i = 0; i < n; ++i)
     {
-        points[i] = a.modulate (std::sin (0.1f * static_cast<float> (i)));
+        points.out().set (i, a.modulate (std::sin (0.1f * static_cast<float> (i))));
         jitter[i] = 0.01f * std::cos (0.3f * static_cast<float> (i));
         x[i] = (i % 13 == 0) ? 1.0f : 0.0f;
-        expected[i] = a.process (x[i], points[i], -jitter[i]);
+        expected[i] = a.process (x[i], points.in()[i], -jitter[i]);
     }
-    b.processBlock (x.data(), points.data(), jitter.data(), -1.0f, n);
+    b.processBlock (x.data(), points.in(), jitter.data(), -1.0f, n);
     EXPECT_EQ (x, expected);
     EXPECT_EQ (b.getfeedbacknow(), a.getfeedbacknow());
 }
@@ -329,16 +329,16 @@ TEST (AllpassmF, TracksInOneSweepMatchTheOffsetOfEachValue)
     {
         float depth, sign;
     } targets[] = { { 7.25f, 1.0f }, { 0.5f, 1.0f }, { 31.0f, 1.0f }, { 7.25f, -1.0f }, { 0.0f, -1.0f }, { 1234.5f, -1.0f }, { 3.0f, 0.5f }, { 1.0f, 1.0f } };
-    std::vector<std::vector<fv3::modpoint>> out (std::size (targets), std::vector<fv3::modpoint> (n));
+    std::vector<fv3::modpointArrays<n>> out (std::size (targets));
     std::vector<fv3::allpassm_f::modTarget> requests;
     for (size_t k = 0; k < std::size (targets); ++k)
-        requests.push_back ({ targets[k].depth, targets[k].sign, out[k].data() });
+        requests.push_back ({ targets[k].depth, targets[k].sign, out[k].out() });
     fv3::allpassm_f::modulateTracks (m.data(), n, requests.data(), (int) requests.size());
     for (size_t k = 0; k < std::size (targets); ++k)
         for (int i = 0; i < n; ++i)
         {
             const auto expected = fv3::allpassm_f::modulateDepth (targets[k].depth, targets[k].sign * m[(size_t) i]);
-            const auto& got = out[k][(size_t) i];
+            const auto got = out[k].in()[i];
             ASSERT_EQ (got.whole, expected.whole) << "target " << k << ", value " << i;
             ASSERT_EQ (got.frac, expected.frac) << "target " << k << ", value " << i;
             ASSERT_EQ (got.rest, expected.rest) << "target " << k << ", value " << i;
@@ -415,14 +415,14 @@ TEST (NestedAllpasses, BlockProcessingMatchesSampleProcessing)
         e->setdecay2 (0.96f);
         e->setdecay3 (0.95f);
     }
-    std::vector<fv3::modpoint> points (n);
+    fv3::modpointArrays<n> points;
     for (int i = 0; i < n; ++i)
-        points[i] = c.modulate (std::sin (0.05f * static_cast<float> (i)) * 1.2f);
+        points.out().set (i, c.modulate (std::sin (0.05f * static_cast<float> (i)) * 1.2f));
     std::vector<float> w1 (n), w2 (n), w3 (n);
     block = x;
     for (int i = 0; i < n; ++i)
-        expected[i] = c.process (x[i], points[i]);
-    d.processBlock (block.data(), points.data(), n, w1.data(), w2.data(), w3.data());
+        expected[i] = c.process (x[i], points.in()[i]);
+    d.processBlock (block.data(), points.in(), n, w1.data(), w2.data(), w3.data());
     EXPECT_EQ (block, expected);
     for (std::int64_t k : { 1, 7, 20, 35 })
         EXPECT_EQ (d.tap1 (k), c.tap1 (k)) << k;
