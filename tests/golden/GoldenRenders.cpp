@@ -167,7 +167,20 @@ void setParameter (AuralithAudioProcessor& processor, const char* id, float valu
 
 /** The processor in a fresh instance: preset `preset` (−1 keeps the default), the given parameters, then
     `later` from the middle of the render on, in host blocks of `block` frames. */
-Case processorCase (std::string name, double rate, int block, int preset, Settings settings, Settings later = {})
+/** A burst of samples near the largest float in the test signal, from 0.1 s on: it overflows the
+    filters and the engines, which must recover. */
+void addOverload (Render& s, double rate)
+{
+    const auto start = (size_t) std::lround (rate * 0.1);
+    for (size_t i = start; i < start + 96 && i < s.left.size(); ++i)
+    {
+        s.left[i] = i % 2 == 0 ? 3.0e38f : -3.0e38f;
+        s.right[i] = 1.0e38f;
+    }
+}
+
+Case processorCase (std::string name, double rate, int block, int preset, Settings settings, Settings later = {},
+                    bool overload = false)
 {
     // The warmth stage's tanh is a fast approximation within 7.5e-8 of the exact value; through the
     // down-sampling filter and up to +6 dB of output gain that stays below 1e-6 (renders without warmth
@@ -190,6 +203,8 @@ Case processorCase (std::string name, double rate, int block, int preset, Settin
                 processor.prepareToPlay (rate, block);
 
                 auto out = testSignal (rate, 1.2);
+                if (overload)
+                    addOverload (out, rate);
                 const auto frames = out.left.size();
                 juce::MidiBuffer midi;
                 bool changed = false;
@@ -246,6 +261,7 @@ const std::vector<Case>& cases()
                                     { { ID::colorAir, 100.0f }, { ID::preDelay, 40.0f } },
                                     { { ID::roomSize, 80.0f }, { ID::decay, 3.0f }, { ID::inLoCut, 300.0f }, { ID::width, 20.0f }, { ID::colorAir, 30.0f }, { ID::colorWarmth, 20.0f }, { ID::modRate, 2.0f } }));
         c.push_back (processorCase ("processor-96k-default-warmth30", 96000.0, 256, -1, { { ID::colorWarmth, 30.0f } }));
+        c.push_back (processorCase ("processor-48k-overload-burst", 48000.0, 256, -1, {}, {}, true));
         return c;
     }();
     return all;
