@@ -245,41 +245,8 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
     auto& sendL = sendChunk[left];
     auto& sendR = sendChunk[right];
 
-    earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n);
-
     // The send: early reflections times the send level plus the input, then the damping low-pass with
     // left and right side by side. A smoother that is not ramping gives its target at every step.
-    auto makeSend = [&] (LinearSmoother& sendLevel) noexcept {
-        if (! sendLevel.isSmoothing())
-        {
-            const auto send = sendLevel.getTarget();
-            const float4 send4 (send);
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                (float4::load (earlyL.data() + i) * send4 + float4::load (inL.data() + i)).store (sendL.data() + i);
-                (float4::load (earlyR.data() + i) * send4 + float4::load (inR.data() + i)).store (sendR.data() + i);
-            }
-            for (; i < n; ++i)
-            {
-                sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
-                sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
-            }
-            return;
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto send = sendLevel.next();
-            sendL[(size_t) i] = earlyL[(size_t) i] * send + inL[(size_t) i];
-            sendR[(size_t) i] = earlyR[(size_t) i] * send + inR[(size_t) i];
-        }
-    };
-
-    // The low-pass runs without the non-finite guard, and again, guarded, from the saved state
-    // (send level included) only when that leaves a non-finite state: the same result as the
-    // guarded steps throughout. The filter works on a local copy: the compiler then keeps it in
-    // registers while storing samples.
     constexpr int stereoLanes = 0x3;
     struct SendState
     {
@@ -287,21 +254,91 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
         LaneSection<1> filter;
     };
     SendState send { earlySendSmoother, lateInputFilter };
-    simd::runUnguardedOrRerun (
-        send,
-        [&] (SendState& s) SIMD_INLINE_LAMBDA {
-            makeSend (s.level);
-            auto& filter = s.filter;
-            simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                             [&filter] (float4 x) { return filter.step (x); });
-        },
-        [] (const SendState& s) noexcept { return (s.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes; },
-        [&] (SendState& s) SIMD_INLINE_LAMBDA {
-            makeSend (s.level);
-            auto& filter = s.filter;
-            simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
-                             [&filter] (float4 x) { return filter.guardedStep (x, stereoLanes); });
-        });
+
+    auto makeSend = [&] (LinearSmoother& sendLevel) noexcept {
+        if (! sendLevel.isSmoothing())
+        {
+            const auto level = sendLevel.getTarget();
+            const float4 level4 (level);
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                (float4::load (earlyL.data() + i) * level4 + float4::load (inL.data() + i)).store (sendL.data() + i);
+                (float4::load (earlyR.data() + i) * level4 + float4::load (inR.data() + i)).store (sendR.data() + i);
+            }
+            for (; i < n; ++i)
+            {
+                sendL[(size_t) i] = earlyL[(size_t) i] * level + inL[(size_t) i];
+                sendR[(size_t) i] = earlyR[(size_t) i] * level + inR[(size_t) i];
+            }
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto level = sendLevel.next();
+            sendL[(size_t) i] = earlyL[(size_t) i] * level + inL[(size_t) i];
+            sendR[(size_t) i] = earlyR[(size_t) i] * level + inR[(size_t) i];
+        }
+    };
+
+    // The low-pass runs without the non-finite guard, and again, guarded, from the saved state
+    // (send level included) only when that leaves a non-finite state: the same result as the
+    // guarded steps throughout. The filter works on a local copy: the compiler then keeps it in
+    // registers while storing samples.
+    auto sendAlone = [&] (SendState& state) SIMD_INLINE_LAMBDA {
+        simd::runUnguardedOrRerun (
+            state,
+            [&] (SendState& s) SIMD_INLINE_LAMBDA {
+                makeSend (s.level);
+                auto& filter = s.filter;
+                simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                                 [&filter] (float4 x) { return filter.step (x); });
+            },
+            [] (const SendState& s) noexcept { return (s.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes; },
+            [&] (SendState& s) SIMD_INLINE_LAMBDA {
+                makeSend (s.level);
+                auto& filter = s.filter;
+                simd::mapStereo (sendL.data(), sendR.data(), sendL.data(), sendR.data(), n,
+                                 [&filter] (float4 x) { return filter.guardedStep (x, stereoLanes); });
+            });
+    };
+
+    // At a steady send level the send rides in the early reflections' output loop, frame by frame
+    // (its low-pass recursion then overlaps theirs), without the non-finite guard. It stands when the
+    // early output was kept and the low-pass came out finite; otherwise sendAlone runs it again from
+    // the saved state on the early output as it stands.
+    struct SendFrames
+    {
+        LaneSection<1> filter;
+        float4 level;
+        const float* inL;
+        const float* inR;
+        float* sendL;
+        float* sendR;
+
+        void operator() (std::int64_t i, float4 early) noexcept
+        {
+            alignas (16) float y[4];
+            filter.step (early * level + float4::interleaveLow (float4::load1 (inL + i), float4::load1 (inR + i))).store (y);
+            sendL[i] = y[0];
+            sendR[i] = y[1];
+        }
+    };
+    if (! send.level.isSmoothing())
+    {
+        SendFrames frames { send.filter, float4 (send.level.getTarget()), inL.data(), inR.data(), sendL.data(), sendR.data() };
+        const bool kept = earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n, frames);
+        if (kept && (frames.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes)
+            send.filter = frames.filter;
+        else
+            sendAlone (send);
+    }
+    else
+    {
+        earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n);
+        sendAlone (send);
+    }
     earlySendSmoother = send.level;
     lateInputFilter = send.filter;
 

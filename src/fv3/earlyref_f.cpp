@@ -182,158 +182,78 @@ SIMD_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vect
 
 void earlyref_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    for (std::int64_t done = 0; done < count; done += passSize)
-    {
-        const std::int64_t n = std::min (count - done, passSize);
-        // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
-        // unless a negative initial delay is set).
-        const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
-        const float4 dry4 (dryr);
-        std::int64_t i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const float4 l = float4::load (inL + done + i).flushed(), r = float4::load (inR + done + i).flushed();
-            l.store (inputL + i);
-            r.store (inputR + i);
-            (dry4 * l).store (dryOutL + i);
-            (dry4 * r).store (dryOutR + i);
-        }
-        for (; i < n; ++i)
-        {
-            inputL[i] = flush (inL[done + i]);
-            inputR[i] = flush (inR[done + i]);
-            dryOutL[i] = dryr * inputL[i];
-            dryOutR[i] = dryr * inputR[i];
-        }
-        if (dryDelayed)
-        {
-            std::copy_n (inputL, n, dryOutL);
-            std::copy_n (inputR, n, dryOutR);
-            dryL.processBlock (dryOutL, n);
-            dryR.processBlock (dryOutR, n);
-            for (std::int64_t k = 0; k < n; ++k)
-            {
-                dryOutL[k] = dryr * dryOutL[k];
-                dryOutR[k] = dryr * dryOutR[k];
-            }
-        }
-
-        // Tap sums, then the pre-delays.
-        tapLineL.writeBlock (inputL, n);
-        tapLineR.writeBlock (inputR, n);
-        sumTaps (tapLineL, gainL, tapOffsetL, n, wetInL);
-        sumTaps (tapLineR, gainR, tapOffsetR, n, wetInR);
-        wetL.processBlock (wetInL, n);
-        wetR.processBlock (wetInR, n);
-
-        // Each side's cross-feed: the other side's input and reflections, delayed.
-        for (std::int64_t k = 0; k < n; ++k)
-        {
-            crossInL[k] = inputR[k] + wetInR[k];
-            crossInR[k] = inputL[k] + wetInL[k];
-        }
-        crossDelayL.processBlock (crossInL, n);
-        crossDelayR.processBlock (crossInR, n);
-        const float4 own4 (wet1);
-        for (i = 0; i + 4 <= n; i += 4)
-        {
-            const float4 cl = float4::load (crossInL + i), cr = float4::load (crossInR + i);
-            float4::interleaveLow (cl, cr).store (crossPairs + 2 * i);
-            float4::interleaveHigh (cl, cr).store (crossPairs + 2 * i + 4);
-            const float4 wl = own4 * float4::load (wetInL + i), wr = own4 * float4::load (wetInR + i);
-            float4::interleaveLow (wl, wr).store (ownWetPairs + 2 * i);
-            float4::interleaveHigh (wl, wr).store (ownWetPairs + 2 * i + 4);
-        }
-        for (; i < n; ++i)
-        {
-            crossPairs[2 * i] = crossInL[i];
-            crossPairs[2 * i + 1] = crossInR[i];
-            ownWetPairs[2 * i] = wet1 * wetInL[i];
-            ownWetPairs[2 * i + 1] = wet1 * wetInR[i];
-        }
-
-        runFilters (n, outL + done, outR + done);
-    }
+    noFrames none;
+    runPasses (inL, inR, outL, outR, count, none);
 }
 
-SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* outR) noexcept
+void earlyref_f::preparePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
-    // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
-    const float ownWet = wet1, otherWet = wet2;
-    auto crossStep = [&] (std::int64_t i, float& aL, float& aR) {
-        aL = crossAllpassL.process (crossInL[i]);
-        aR = crossAllpassR.process (crossInR[i]);
-    };
-    auto mixStep = [&] (std::int64_t i, float aL, float aR, float& pL, float& pR) {
-        pL = mixAllpassL.process (ownWet * wetInL[i] + otherWet * aL);
-        pR = mixAllpassR.process (ownWet * wetInR[i] + otherWet * aR);
-    };
-    auto highStep = [&] (float pL, float pR, float& hL, float& hR) {
-        hL = highpassL.process (pL);
-        hR = highpassR.process (pR);
-    };
-    auto lowStep = [&] (std::int64_t i, float hL, float hR) {
-        outL[i] = dryOutL[i] + lowpassL.process (hL);
-        outR[i] = dryOutR[i] + lowpassR.process (hR);
-    };
-
-    if (n < 4)
+    // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
+    // unless a negative initial delay is set).
+    const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
+    const float4 dry4 (dryr);
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        for (std::int64_t i = 0; i < n; ++i)
+        const float4 l = float4::load (inL + i).flushed(), r = float4::load (inR + i).flushed();
+        l.store (inputL + i);
+        r.store (inputR + i);
+        (dry4 * l).store (dryOutL + i);
+        (dry4 * r).store (dryOutR + i);
+    }
+    for (; i < n; ++i)
+    {
+        inputL[i] = flush (inL[i]);
+        inputR[i] = flush (inR[i]);
+        dryOutL[i] = dryr * inputL[i];
+        dryOutR[i] = dryr * inputR[i];
+    }
+    if (dryDelayed)
+    {
+        std::copy_n (inputL, n, dryOutL);
+        std::copy_n (inputR, n, dryOutR);
+        dryL.processBlock (dryOutL, n);
+        dryR.processBlock (dryOutR, n);
+        for (std::int64_t k = 0; k < n; ++k)
         {
-            float aL, aR, pL, pR, hL, hR;
-            crossStep (i, aL, aR);
-            mixStep (i, aL, aR, pL, pR);
-            highStep (pL, pR, hL, hR);
-            lowStep (i, hL, hR);
+            dryOutL[k] = dryr * dryOutL[k];
+            dryOutR[k] = dryr * dryOutR[k];
         }
-        return;
     }
 
-    // Four stages in a pipeline, each one sample behind the one before: at step i the cross allpasses
-    // take sample i, the mix allpasses i − 1 (lanes 2, 3 of the biquads), the high-passes i − 2 and
-    // the low-passes i − 3 (lanes 2, 3 of the first-order filters).
-    float a[3][2], p[2][2], h[2];
-    for (int i = 0; i < 3; ++i)
-        crossStep (i, a[i][0], a[i][1]);
-    for (int i = 0; i < 2; ++i)
-        mixStep (i, a[i][0], a[i][1], p[i][0], p[i][1]);
-    highStep (p[0][0], p[0][1], h[0], h[1]);
+    // Tap sums, then the pre-delays.
+    tapLineL.writeBlock (inputL, n);
+    tapLineR.writeBlock (inputR, n);
+    sumTaps (tapLineL, gainL, tapOffsetL, n, wetInL);
+    sumTaps (tapLineR, gainR, tapOffsetR, n, wetInR);
+    wetL.processBlock (wetInL, n);
+    wetR.processBlock (wetInR, n);
 
-    biquad_f* const biquads[4] = { &crossAllpassL, &crossAllpassR, &mixAllpassL, &mixAllpassR };
-    firstorder_f* const firstOrders[4] = { &highpassL, &highpassR, &lowpassL, &lowpassR };
-    lanes4<biquad_f> allpasses (biquads);
-    lanes4<firstorder_f> bands (firstOrders);
-    float4 allpassOut (a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
-    float4 bandOut (h[0], h[1], 0.0f, 0.0f);
-    const float4 other (otherWet);
-    for (std::int64_t i = 3; i < n; ++i)
+    // Each side's cross-feed: the other side's input and reflections, delayed.
+    for (std::int64_t k = 0; k < n; ++k)
     {
-        const float4 mixIn = float4::load2 (ownWetPairs + 2 * (i - 1)) + other * allpassOut;
-        const float4 bandIn = float4::highLow (allpassOut, bandOut);
-        allpassOut = allpasses.process (float4::lowHalves (float4::load2 (crossPairs + 2 * i), mixIn));
-        bandOut = bands.process (bandIn);
-        bandOut.storeHigh2 (lowPairs + 2 * (i - 3));
+        crossInL[k] = inputR[k] + wetInR[k];
+        crossInR[k] = inputL[k] + wetInL[k];
     }
-    allpasses.store();
-    bands.store();
-    for (std::int64_t i = 0; i < n - 3; ++i)
+    crossDelayL.processBlock (crossInL, n);
+    crossDelayR.processBlock (crossInR, n);
+    const float4 own4 (wet1);
+    for (i = 0; i + 4 <= n; i += 4)
     {
-        outL[i] = dryOutL[i] + lowPairs[2 * i];
-        outR[i] = dryOutR[i] + lowPairs[2 * i + 1];
+        const float4 cl = float4::load (crossInL + i), cr = float4::load (crossInR + i);
+        float4::interleaveLow (cl, cr).store (crossPairs + 2 * i);
+        float4::interleaveHigh (cl, cr).store (crossPairs + 2 * i + 4);
+        const float4 wl = own4 * float4::load (wetInL + i), wr = own4 * float4::load (wetInR + i);
+        float4::interleaveLow (wl, wr).store (ownWetPairs + 2 * i);
+        float4::interleaveHigh (wl, wr).store (ownWetPairs + 2 * i + 4);
     }
-
-    // Drain the pipeline.
-    alignas (16) float last[4], lastBand[4];
-    allpassOut.store (last);
-    bandOut.store (lastBand);
-    float pLast[2], hPrev[2], hLast[2];
-    mixStep (n - 1, last[0], last[1], pLast[0], pLast[1]);
-    highStep (last[2], last[3], hPrev[0], hPrev[1]);
-    highStep (pLast[0], pLast[1], hLast[0], hLast[1]);
-    lowStep (n - 3, lastBand[0], lastBand[1]);
-    lowStep (n - 2, hPrev[0], hPrev[1]);
-    lowStep (n - 1, hLast[0], hLast[1]);
+    for (; i < n; ++i)
+    {
+        crossPairs[2 * i] = crossInL[i];
+        crossPairs[2 * i + 1] = crossInR[i];
+        ownWetPairs[2 * i] = wet1 * wetInL[i];
+        ownWetPairs[2 * i + 1] = wet1 * wetInR[i];
+    }
 }
 
 } // namespace fv3

@@ -7,6 +7,10 @@
 #include "fv3/filters.h"
 #include "fv3/revbase_f.h"
 
+#include "simd/FlushToZero.h"
+#include "simd/float4.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace fv3
@@ -35,8 +39,46 @@ public:
     void setReflection (std::int64_t index);
     std::int64_t getReflection() const noexcept { return reflectionpreset; }
 
+    using revbase_f::processreplace;
+
+    /** processreplace that also hands every output frame, in order, to `frames` from the output
+        filters' loop: frames(i, out) with out(i) of the left and right side in lanes 0 and 1, as the
+        filters produce it (before the final check), so that a recursion over the output overlaps the
+        filters' recursions instead of running after them. Returns false when the output came out
+        non-finite and was silenced: the frames handed on are then not the output. */
+    template <class FrameSink>
+    bool processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept
+    {
+        if (count <= 0)
+            return true;
+        const simd::ScopedFlushToZero flushToZero;
+        runPasses (inL, inR, outL, outR, count, frames);
+        return keepFiniteOutput (outL, outR, count);
+    }
+
 protected:
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
+
+    /** A frame sink that takes nothing. */
+    struct noFrames
+    {
+        void operator() (std::int64_t, float4) noexcept {}
+    };
+
+    /** The passes of processSamples, with every output frame handed to `frames` (see processreplace). */
+    template <class FrameSink>
+    void runPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept
+    {
+        for (std::int64_t done = 0; done < count; done += passSize)
+        {
+            const std::int64_t n = std::min (count - done, passSize);
+            preparePass (inL + done, inR + done, n);
+            runFilters (n, outL + done, outR + done, done, frames);
+        }
+    }
+
+    /** The signals of a pass of n samples up to the allpasses (see the per-pass signals below). */
+    void preparePass (const float* inL, const float* inR, std::int64_t n) noexcept;
 
     /** Samples per pass: the signals of a pass are formed stage by stage over it. */
     static constexpr std::int64_t passSize = 256;
@@ -46,8 +88,10 @@ protected:
     static void sumTaps (const delayline_f& line, const std::vector<float>& gain, const std::vector<std::int64_t>& offset,
                          std::int64_t n, float* sums) noexcept;
 
-    /** The allpasses and output filters of both sides over a pass of n samples (see processSamples). */
-    void runFilters (std::int64_t n, float* outL, float* outR) noexcept;
+    /** The allpasses and output filters of both sides over a pass of n samples (see processSamples);
+        frame i of the pass goes to frames(first + i, …) (see processreplace). */
+    template <class FrameSink>
+    void runFilters (std::int64_t n, float* outL, float* outR, std::int64_t first, FrameSink& frames) noexcept;
 
     delayline_f tapLineL, tapLineR;
     delay_f crossDelayR, crossDelayL;
@@ -71,5 +115,94 @@ protected:
     float crossPairs[2 * passSize] = {}, ownWetPairs[2 * passSize] = {}; // left and right interleaved
     float lowPairs[2 * passSize] = {}; // the low-passes' outputs
 };
+
+template <class FrameSink>
+SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* outR, std::int64_t first, FrameSink& sink) noexcept
+{
+    // The sink works on a copy, which the compiler keeps in registers through the loop.
+    FrameSink frames = sink;
+    // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
+    const float ownWet = wet1, otherWet = wet2;
+    auto crossStep = [&] (std::int64_t i, float& aL, float& aR) {
+        aL = crossAllpassL.process (crossInL[i]);
+        aR = crossAllpassR.process (crossInR[i]);
+    };
+    auto mixStep = [&] (std::int64_t i, float aL, float aR, float& pL, float& pR) {
+        pL = mixAllpassL.process (ownWet * wetInL[i] + otherWet * aL);
+        pR = mixAllpassR.process (ownWet * wetInR[i] + otherWet * aR);
+    };
+    auto highStep = [&] (float pL, float pR, float& hL, float& hR) {
+        hL = highpassL.process (pL);
+        hR = highpassR.process (pR);
+    };
+    auto lowStep = [&] (std::int64_t i, float hL, float hR) {
+        outL[i] = dryOutL[i] + lowpassL.process (hL);
+        outR[i] = dryOutR[i] + lowpassR.process (hR);
+        frames (first + i, float4 (outL[i], outR[i], 0.0f, 0.0f));
+    };
+
+    if (n < 4)
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            float aL, aR, pL, pR, hL, hR;
+            crossStep (i, aL, aR);
+            mixStep (i, aL, aR, pL, pR);
+            highStep (pL, pR, hL, hR);
+            lowStep (i, hL, hR);
+        }
+        sink = frames;
+        return;
+    }
+
+    // Four stages in a pipeline, each one sample behind the one before: at step i the cross allpasses
+    // take sample i, the mix allpasses i − 1 (lanes 2, 3 of the biquads), the high-passes i − 2 and
+    // the low-passes i − 3 (lanes 2, 3 of the first-order filters).
+    float a[3][2], p[2][2], h[2];
+    for (int i = 0; i < 3; ++i)
+        crossStep (i, a[i][0], a[i][1]);
+    for (int i = 0; i < 2; ++i)
+        mixStep (i, a[i][0], a[i][1], p[i][0], p[i][1]);
+    highStep (p[0][0], p[0][1], h[0], h[1]);
+
+    biquad_f* const biquads[4] = { &crossAllpassL, &crossAllpassR, &mixAllpassL, &mixAllpassR };
+    firstorder_f* const firstOrders[4] = { &highpassL, &highpassR, &lowpassL, &lowpassR };
+    lanes4<biquad_f> allpasses (biquads);
+    lanes4<firstorder_f> bands (firstOrders);
+    float4 allpassOut (a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
+    float4 bandOut (h[0], h[1], 0.0f, 0.0f);
+    const float4 other (otherWet);
+    for (std::int64_t i = 3; i < n; ++i)
+    {
+        const float4 mixIn = float4::load2 (ownWetPairs + 2 * (i - 1)) + other * allpassOut;
+        const float4 bandIn = float4::highLow (allpassOut, bandOut);
+        allpassOut = allpasses.process (float4::lowHalves (float4::load2 (crossPairs + 2 * i), mixIn));
+        bandOut = bands.process (bandIn);
+        bandOut.storeHigh2 (lowPairs + 2 * (i - 3));
+        // out(i − 3): the dry path plus the low-passes' outputs (lanes 2, 3), as the loop below adds them.
+        const float4 dryPath = float4::interleaveLow (float4::load1 (dryOutL + i - 3), float4::load1 (dryOutR + i - 3));
+        frames (first + i - 3, dryPath + float4::highHalves (bandOut, bandOut));
+    }
+    allpasses.store();
+    bands.store();
+    for (std::int64_t i = 0; i < n - 3; ++i)
+    {
+        outL[i] = dryOutL[i] + lowPairs[2 * i];
+        outR[i] = dryOutR[i] + lowPairs[2 * i + 1];
+    }
+
+    // Drain the pipeline.
+    alignas (16) float last[4], lastBand[4];
+    allpassOut.store (last);
+    bandOut.store (lastBand);
+    float pLast[2], hPrev[2], hLast[2];
+    mixStep (n - 1, last[0], last[1], pLast[0], pLast[1]);
+    highStep (last[2], last[3], hPrev[0], hPrev[1]);
+    highStep (pLast[0], pLast[1], hLast[0], hLast[1]);
+    lowStep (n - 3, lastBand[0], lastBand[1]);
+    lowStep (n - 2, hPrev[0], hPrev[1]);
+    lowStep (n - 1, hLast[0], hLast[1]);
+    sink = frames;
+}
 
 } // namespace fv3

@@ -129,14 +129,19 @@ void revbase_f::processreplace (float* inL, float* inR, float* outL, float* outR
         return;
     const simd::ScopedFlushToZero flushToZero;
     processSamples (inL, inR, outL, outR, count);
+    keepFiniteOutput (outL, outR, count);
+}
+
+bool revbase_f::keepFiniteOutput (float* outL, float* outR, std::int64_t count) noexcept
+{
     // Input enters finite, so only an overflow inside makes a non-finite output; the state it left
     // would stay non-finite.
-    if (! simd::allFinite (outL, count) || ! simd::allFinite (outR, count))
-    {
-        clearAll();
-        std::fill_n (outL, count, 0.0f);
-        std::fill_n (outR, count, 0.0f);
-    }
+    if (simd::allFinite (outL, count) && simd::allFinite (outR, count))
+        return true;
+    clearAll();
+    std::fill_n (outL, count, 0.0f);
+    std::fill_n (outR, count, 0.0f);
+    return false;
 }
 
 void revbase_f::clearAll()

@@ -79,6 +79,10 @@ public:
     virtual std::int64_t p_ (float length, float factor);
 
 protected:
+    /** The check that ends processreplace: a block whose count samples of output came out non-finite
+        clears every state (clearAll) and comes out silent. Returns whether the output was kept. */
+    bool keepFiniteOutput (float* outL, float* outR, std::int64_t count) noexcept;
+
     /** The engine's processing of count samples, called by processreplace. */
     virtual void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept = 0;
     /** Stores a new rate or room-size factor (ignored when not above 0 or not finite), re-sizes and,

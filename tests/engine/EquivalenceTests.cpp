@@ -262,6 +262,69 @@ TEST_P (BlockPaths, MatchThePerSampleReference)
     EXPECT_TRUE (d.empty()) << "settings moving between blocks: " << d;
 }
 
+/** Every frame the early reflections hand on from their output loop: its index and its two values. */
+struct HandedFrames
+{
+    struct Handed
+    {
+        std::int64_t index;
+        float left, right;
+    };
+    std::vector<Handed>* handed;
+
+    void operator() (std::int64_t i, simd::float4 out) noexcept
+    {
+        alignas (16) float v[4];
+        out.store (v);
+        handed->push_back ({ i, v[0], v[1] });
+    }
+};
+
+// The frames handed on from the early reflections' output loop are the output, each frame once and in
+// order, for every length of call (the pipeline's short, filled and drained paths and several
+// passes), and handing them on changes nothing; an overflow silences the output and says so.
+TEST (EarlyFrames, AreTheOutputEachOnceInOrder)
+{
+    Signal in = testInput (20000);
+    const auto subject = makeSubject (Kind::early, 48000.0f, 1.0f);
+    const auto plain = makeSubject (Kind::early, 48000.0f, 1.0f);
+    Signal out (in.size()), expected (in.size());
+    std::vector<HandedFrames::Handed> handed;
+    handed.reserve (8192);
+    for (std::size_t p = 0, block = 0; p < in.size(); ++block)
+    {
+        const std::size_t n = std::min (blockSize (0, block), in.size() - p);
+        handed.clear();
+        HandedFrames frames { &handed };
+        auto& early = static_cast<fv3::earlyref_f&> (subject->engine());
+        ASSERT_TRUE (early.processreplace (in.left.data() + p, in.right.data() + p, out.left.data() + p, out.right.data() + p,
+                                           static_cast<std::int64_t> (n), frames));
+        plain->engine().processreplace (in.left.data() + p, in.right.data() + p, expected.left.data() + p,
+                                        expected.right.data() + p, static_cast<std::int64_t> (n));
+        ASSERT_EQ (handed.size(), n) << "block " << block;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (handed[i].index, static_cast<std::int64_t> (i)) << "block " << block;
+            ASSERT_EQ (std::memcmp (&handed[i].left, &out.left[p + i], sizeof (float)), 0) << "block " << block << ", frame " << i;
+            ASSERT_EQ (std::memcmp (&handed[i].right, &out.right[p + i], sizeof (float)), 0) << "block " << block << ", frame " << i;
+        }
+        p += n;
+    }
+    EXPECT_TRUE (difference (expected, out).empty()) << difference (expected, out);
+
+    // Samples near the largest float overflow the reflections: the output comes out silent.
+    Signal loud (512);
+    std::fill (loud.left.begin(), loud.left.end(), 3.0e38f);
+    std::fill (loud.right.begin(), loud.right.end(), -3.0e38f);
+    Signal silenced (loud.size());
+    handed.clear();
+    HandedFrames frames { &handed };
+    EXPECT_FALSE (static_cast<fv3::earlyref_f&> (subject->engine())
+                      .processreplace (loud.left.data(), loud.right.data(), silenced.left.data(), silenced.right.data(), 512, frames));
+    EXPECT_TRUE (std::all_of (silenced.left.begin(), silenced.left.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (silenced.right.begin(), silenced.right.end(), [] (float v) { return v == 0.0f; }));
+}
+
 // The rates the plug-in meets; room-size factors at the plug-in's extremes (early 0.12 … 1, late
 // 0.25 … 0.95) and beyond them where the late engine leaves its paired and four-lane paths (below
 // about 0.16 the tank's modulated allpasses, below about 0.14 the input allpasses read across
