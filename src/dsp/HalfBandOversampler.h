@@ -129,7 +129,7 @@ public:
         auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
 
         // One frame, (left, right) in lanes 0 and 1 and again in 2 and 3; the result in lanes 0 and 1.
-        auto frame = [&] (float4 x) noexcept {
+        auto frame = [&] (float4 x) SIMD_INLINE_LAMBDA {
             float4 upDelayed, downDelayed;
             const auto upDirect = upLanes.step (x, upDelayed);
             const auto shaped = shape (float4::lowHigh (upDirect, upDelayed));
