@@ -82,6 +82,11 @@ void FocusDucker::setParameters (float strengthPercent, float recoveryMs) noexce
     }
 }
 
+int FocusDucker::detectedChannels (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept
+{
+    return std::min ({ wet.getNumChannels(), dry.getNumChannels(), (int) channels.size() });
+}
+
 float FocusDucker::smoothedGain (float target) const noexcept
 {
     return auralith::filtering::flush (gain * gainSmoothing + target * (1.0f - gainSmoothing));
@@ -107,9 +112,7 @@ std::optional<FocusDucker::StereoDucking> FocusDucker::stereoDucking (juce::Audi
 {
     setParameters (strengthPercent, recoveryMs);
 
-    // Only channels with a follower and a dry signal take part in the detection.
-    const auto numDetected = std::min ({ wet.getNumChannels(), dry.getNumChannels(), (int) channels.size() });
-    if (numDetected == 2 && wet.getNumChannels() == 2 && dry.getNumSamples() >= wet.getNumSamples())
+    if (detectedChannels (wet, dry) == 2 && wet.getNumChannels() == 2 && dry.getNumSamples() >= wet.getNumSamples())
         return std::optional<StereoDucking> (std::in_place, *this, wet, dry);
     return std::nullopt;
 }
@@ -126,10 +129,9 @@ SIMD_HOT_LOOP void FocusDucker::process (juce::AudioBuffer<float>& wet, const ju
         return;
     }
 
-    // Only channels with a follower and a dry signal take part in the detection; the gain acts on
-    // every wet channel.
+    // The gain acts on every wet channel.
     const auto numWetChannels = wet.getNumChannels();
-    const auto numDetected = std::min ({ numWetChannels, dry.getNumChannels(), (int) channels.size() });
+    const auto numDetected = detectedChannels (wet, dry);
     const auto numSamples = wet.getNumSamples();
     const auto numDrySamples = dry.getNumSamples();
 

@@ -58,6 +58,8 @@ private:
         return envelope;
     }
 
+    /** How many channels take part in the detection: those with a follower, a wet and a dry signal. */
+    int detectedChannels (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept;
     /** Redesigns the threshold and the followers' release when their parameter moved. */
     void setParameters (float strengthPercent, float recoveryMs) noexcept;
     /** The gain one smoothing step from the current one towards the target for `level`. */
