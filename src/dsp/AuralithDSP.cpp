@@ -12,6 +12,23 @@ namespace
 {
 using namespace auralith::filtering;
 
+/** The two damping bands of a late frame (lanes 0, 1: left, right). The filter's lanes are the high
+    band left and right and the low band left and right, all from the frame; weighted by bandGains,
+    the bands of each side are summed into lanes 0, 1. */
+SIMD_INLINE simd::float4 dampingBands (LaneSection<1>& filter, simd::float4 x, simd::float4 bandGains, bool guarded) noexcept
+{
+    const auto input = simd::float4::lowHalves (x, x);
+    const auto y = (guarded ? filter.guardedStep (input) : filter.step (input)) * bandGains;
+    return y + simd::float4::highHalves (y, y);
+}
+
+/** An early/late mix held within the runaway guard (NaN gives 0). */
+SIMD_INLINE simd::float4 heldByTheGuard (simd::float4 mixed) noexcept
+{
+    return simd::float4::min (simd::float4::max (mixed.nanToZero(), simd::float4 (-AuralithDSP::outputLimit)),
+                              simd::float4 (AuralithDSP::outputLimit));
+}
+
 constexpr double levelGlideSeconds = 0.01;
 constexpr double modRateGlideSeconds = 0.02;
 
@@ -348,27 +365,15 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
 
     auto& lateL = lateBuffer[left];
     auto& lateR = lateBuffer[right];
-    lateReverb.processreplace (sendL.data(), sendR.data(), lateL.data(), lateR.data(), n);
-
-    // The two damping bands of the late output. Lanes: high band left and right, low band left and
-    // right, all from the same input.
     const float4 bandGains (highBandGain, highBandGain, lowBandGain, lowBandGain);
-    auto bands = [&bandGains] (LaneSection<1>& filter, float4 x, bool guarded) noexcept {
-        const auto input = float4::lowHalves (x, x);
-        const auto y = (guarded ? filter.guardedStep (input) : filter.step (input)) * bandGains;
-        return y + float4::highHalves (y, y);
-    };
 
-    // The early/late mix, held within the runaway guard (NaN gives 0).
     const auto numOutputs = juce::jmin ((int) numSides, wetOutput.getNumChannels());
-    const float4 upper (outputLimit), lower (-outputLimit);
-    auto limit = [&] (float4 mixed) noexcept { return float4::min (float4::max (mixed.nanToZero(), lower), upper); };
-    auto limitOne = [] (float mixed) noexcept { return std::isnan (mixed) ? 0.0f : juce::jlimit (-outputLimit, outputLimit, mixed); };
+    auto limitOne = [] (float mixed) noexcept { return heldByTheGuard (float4 (mixed)).lane0(); };
 
     // The guarded bands, whose result replaces the late output, then the mix at steady or ramping levels.
     auto guardedBandsThenMix = [&] (LaneSection<1>& state) SIMD_INLINE_LAMBDA {
         auto filter = state;
-        simd::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return bands (filter, x, true); });
+        simd::mapStereo (lateL.data(), lateR.data(), lateL.data(), lateR.data(), n, [&] (float4 x) { return dampingBands (filter, x, bandGains, true); });
         state = filter;
 
         auto mix = [&] (int side, float* out, int i, float earlyLevel, float lateLevel) noexcept {
@@ -376,7 +381,7 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             const auto& late = lateBuffer[(size_t) side];
             if (i + 4 <= n)
             {
-                limit (float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel)).store (out + i);
+                heldByTheGuard (float4::load (early.data() + i) * float4 (earlyLevel) + float4::load (late.data() + i) * float4 (lateLevel)).store (out + i);
                 return 4;
             }
             out[i] = limitOne (early[(size_t) i] * earlyLevel + late[(size_t) i] * lateLevel);
@@ -404,43 +409,48 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
         }
     };
 
-    // At steady levels, both outputs at once: the bands (unguarded) feed the mix directly; a chunk
-    // that leaves a non-finite band state runs again, guarded, from the saved state.
+    // At steady levels with both outputs, the bands and the mix ride in the late reverb's output loop,
+    // frame by frame (the bands' recursion then overlaps its output low-passes'), without the
+    // non-finite guard. They stand when the late output was kept and the bands came out finite;
+    // otherwise the guarded bands and the mix run again from the saved state on the late output as it
+    // stands.
+    struct BandFrames
+    {
+        LaneSection<1> filter;
+        float4 bandGains, earlyLevel, lateLevel;
+        const float* earlyL;
+        const float* earlyR;
+        float* outL;
+        float* outR;
+
+        void operator() (std::int64_t i, float4 late) noexcept
+        {
+            const auto early = float4::interleaveLow (float4::load1 (earlyL + i), float4::load1 (earlyR + i));
+            const auto mixed = early * earlyLevel + dampingBands (filter, late, bandGains, false) * lateLevel;
+            alignas (16) float y[4];
+            heldByTheGuard (mixed).store (y);
+            outL[i] = y[0];
+            outR[i] = y[1];
+        }
+    };
     if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
     {
-        simd::runUnguardedOrRerun (
-            lateBands,
-            [&] (LaneSection<1>& filter) SIMD_INLINE_LAMBDA {
-                const auto e = earlyLevelSmoother.getTarget(), l = lateLevelSmoother.getTarget();
-                const float4 e4 (e), l4 (l);
-                auto* outL = wetOutput.getWritePointer (left, offset);
-                auto* outR = wetOutput.getWritePointer (right, offset);
-
-                int i = 0;
-                for (; i + 4 <= n; i += 4)
-                {
-                    const auto x = float4::load (lateL.data() + i), y = float4::load (lateR.data() + i);
-                    const auto low = float4::interleaveLow (x, y), high = float4::interleaveHigh (x, y);
-                    // One frame after the other: the band filters carry state.
-                    const auto y0 = bands (filter, low, false);
-                    const auto y1 = bands (filter, float4::highHalves (low, low), false);
-                    const auto y2 = bands (filter, high, false);
-                    const auto y3 = bands (filter, float4::highHalves (high, high), false);
-                    const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-                    limit (float4::load (earlyL.data() + i) * e4 + float4::evenLanes (a, b) * l4).store (outL + i);
-                    limit (float4::load (earlyR.data() + i) * e4 + float4::oddLanes (a, b) * l4).store (outR + i);
-                }
-                for (; i < n; ++i)
-                {
-                    alignas (16) float late[4];
-                    bands (filter, float4 (lateL[(size_t) i], lateR[(size_t) i], 0.0f, 0.0f), false).store (late);
-                    outL[i] = limitOne (earlyL[(size_t) i] * e + late[0] * l);
-                    outR[i] = limitOne (earlyR[(size_t) i] * e + late[1] * l);
-                }
-            },
-            [] (const LaneSection<1>& filter) noexcept { return filter.s[0].finiteLanes() == 0xf; }, guardedBandsThenMix);
+        BandFrames frames { lateBands,
+                            bandGains,
+                            float4 (earlyLevelSmoother.getTarget()),
+                            float4 (lateLevelSmoother.getTarget()),
+                            earlyL.data(),
+                            earlyR.data(),
+                            wetOutput.getWritePointer (left, offset),
+                            wetOutput.getWritePointer (right, offset) };
+        const bool kept = lateReverb.processreplace (sendL.data(), sendR.data(), lateL.data(), lateR.data(), n, frames);
+        if (kept && frames.filter.s[0].finiteLanes() == 0xf)
+            lateBands = frames.filter;
+        else
+            guardedBandsThenMix (lateBands);
         return;
     }
+    lateReverb.processreplace (sendL.data(), sendR.data(), lateL.data(), lateR.data(), n);
     guardedBandsThenMix (lateBands);
 }
 

@@ -7,7 +7,6 @@
 #include "fv3/filters.h"
 #include "fv3/revbase_f.h"
 
-#include "simd/FlushToZero.h"
 #include "simd/float4.h"
 
 #include <algorithm>
@@ -41,29 +40,17 @@ public:
 
     using revbase_f::processreplace;
 
-    /** processreplace that also hands every output frame, in order, to `frames` from the output
-        filters' loop: frames(i, out) with out(i) of the left and right side in lanes 0 and 1, as the
-        filters produce it (before the final check), so that a recursion over the output overlaps the
-        filters' recursions instead of running after them. Returns false when the output came out
-        non-finite and was silenced: the frames handed on are then not the output. */
+    /** processreplace that also hands every output frame, in order, to `frames` (see noFrames) from the
+        output filters' loop, before the final check. Returns false when the output came out non-finite
+        and was silenced: the frames handed on are then not the output. */
     template <class FrameSink>
     bool processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept
     {
-        if (count <= 0)
-            return true;
-        const simd::ScopedFlushToZero flushToZero;
-        runPasses (inL, inR, outL, outR, count, frames);
-        return keepFiniteOutput (outL, outR, count);
+        return processFrames (outL, outR, count, [&] { runPasses (inL, inR, outL, outR, count, frames); });
     }
 
 protected:
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
-
-    /** A frame sink that takes nothing. */
-    struct noFrames
-    {
-        void operator() (std::int64_t, float4) noexcept {}
-    };
 
     /** The passes of processSamples, with every output frame handed to `frames` (see processreplace). */
     template <class FrameSink>

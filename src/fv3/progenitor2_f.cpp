@@ -29,7 +29,6 @@ constexpr std::int64_t extraTapOffsets[] = { 110, 790, 189, 121, 10, 480, 359, 1
                                              10, 780, 109, 1200, 1310, 780, 10, 310, 800 };
 
 constexpr std::uint64_t randomSeed = 0x2545f4914f6cdd1dULL;
-constexpr unsigned reverbTypeCore = 30;
 
 } // namespace
 
@@ -534,52 +533,42 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
 
 void progenitor2_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    if (reverbType == reverbTypeCore)
-        progenitor_f::processSamples (inL, inR, outL, outR, count);
-    else
-        processPasses (inL, inR, outL, outR, count);
+    noFrames none;
+    runTypePasses (inL, inR, outL, outR, count, none);
 }
 
-SIMD_HOT_LOOP void progenitor2_f::processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
+SIMD_HOT_LOOP void progenitor2_f::preparePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
-    for (std::int64_t done = 0; done < count;)
+    // Control signals: noise, tank modulation (jittered by the noise), comb modulation and the read
+    // offsets of every modulated element.
+    fillNoise (n);
+    fillModulation (n, noise, lfojitter);
+    for (std::int64_t i = 0; i < n; ++i)
+        jitter[i] = noise[i] * feedbackjitter;
+    const float inputDepth = inputL[0].getdepth();
+    fillTracks (n, { { inputPlus, inputDepth, 1.0f }, { inputMinus, inputDepth, -1.0f } });
+
+    // Input, DC blockers and input chains.
+    for (std::int64_t i = 0; i < n; ++i)
     {
-        const std::int64_t n = std::min (count - done, blockSize);
+        dryInL[i] = flush (inL[i]); // non-finite or subnormal input enters as silence
+        dryInR[i] = flush (inR[i]);
+    }
+    runInputChains (n);
 
-        // Control signals: noise, tank modulation (jittered by the noise), comb modulation and the read
-        // offsets of every modulated element.
-        fillNoise (n);
-        fillModulation (n, noise, lfojitter);
-        for (std::int64_t i = 0; i < n; ++i)
-            jitter[i] = noise[i] * feedbackjitter;
-        const float inputDepth = inputL[0].getdepth();
-        fillTracks (n, { { inputPlus, inputDepth, 1.0f }, { inputMinus, inputDepth, -1.0f } });
+    runCrossFeed (n);
 
-        // Input, DC blockers and input chains.
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence
-            dryInR[i] = flush (inR[done + i]);
-        }
-        runInputChains (n);
-
-        runCrossFeed (n);
-
-        // Tank and output taps (groups summed in float, weighted in double).
-        runTankBlock (n, jitter, &bassAllpassL, &bassAllpassR);
-        const auto tap = [this] (int number) { return tapValues[number - 1]; };
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            const float nearL = tap (8)[i] - tap (10)[i] + tap (1)[i] - tap (12)[i] - tap (2)[i];
-            const float deepL = tap (11)[i] + tap (15)[i] + tap (17)[i] - tap (19)[i] + tap (21)[i] + tap (23)[i] + tap (25)[i] - tap (29)[i];
-            const float nearR = tap (2)[i] - tap (4)[i] + tap (6)[i] - tap (7)[i] - tap (13)[i] - tap (14)[i];
-            const float deepR = tap (5)[i] + tap (16)[i] + tap (18)[i] - tap (20)[i] + tap (22)[i] + tap (24)[i] + tap (26)[i] - tap (30)[i];
-            tapOutL[i] = static_cast<float> (0.219 * nearL + 0.469 * tap (9)[i] + 0.064 * deepL + 0.045 * tap (27)[i]);
-            tapOutR[i] = static_cast<float> (0.219 * nearR + 0.469 * tap (3)[i] + 0.064 * deepR + 0.045 * tap (28)[i]);
-        }
-
-        finishBlock (n, outL + done, outR + done);
-        done += n;
+    // Tank and output taps (groups summed in float, weighted in double).
+    runTankBlock (n, jitter, &bassAllpassL, &bassAllpassR);
+    const auto tap = [this] (int number) { return tapValues[number - 1]; };
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        const float nearL = tap (8)[i] - tap (10)[i] + tap (1)[i] - tap (12)[i] - tap (2)[i];
+        const float deepL = tap (11)[i] + tap (15)[i] + tap (17)[i] - tap (19)[i] + tap (21)[i] + tap (23)[i] + tap (25)[i] - tap (29)[i];
+        const float nearR = tap (2)[i] - tap (4)[i] + tap (6)[i] - tap (7)[i] - tap (13)[i] - tap (14)[i];
+        const float deepR = tap (5)[i] + tap (16)[i] + tap (18)[i] - tap (20)[i] + tap (22)[i] + tap (24)[i] + tap (26)[i] - tap (30)[i];
+        tapOutL[i] = static_cast<float> (0.219 * nearL + 0.469 * tap (9)[i] + 0.064 * deepL + 0.045 * tap (27)[i]);
+        tapOutR[i] = static_cast<float> (0.219 * nearR + 0.469 * tap (3)[i] + 0.064 * deepR + 0.045 * tap (28)[i]);
     }
 }
 

@@ -2,7 +2,7 @@
 // cross-feed of four allpasses per channel, with fractal noise jittering the modulation and the
 // allpass feedback, an allpass before each bass filter and an output of thirty taps.
 //
-// A pass (processPasses, blockSize samples), per side X (L, R):
+// A pass (preparePass, then finishBlock; blockSize samples), per side X (L, R):
 //
 //   in ─ flush ─ dcBlockX ─ inputX[0] … inputX[9] ─┬───────────────────────────── (+) ─ inputLowpassX ─ tank
 //                                                  └─ crossX[0 … 3] ─ × crossmix ─→ (+) of the other side
@@ -58,15 +58,41 @@ public:
     float getbassallpassfreq() const noexcept { return bassallpassfreq; }
     float getbassallpassbandwidth() const noexcept { return bassallpassbandwidth; }
 
+    using revbase_f::processreplace;
+
+    /** processreplace that also hands every output frame, in order, to `frames` (see noFrames) from the
+        output low-passes' loop, before the final check. Returns false when the output came out
+        non-finite and was silenced: the frames handed on are then not the output. */
+    template <class FrameSink>
+    bool processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept
+    {
+        return processFrames (outL, outR, count, [&] { runTypePasses (inL, inR, outL, outR, count, frames); });
+    }
+
 protected:
     /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
 
     static constexpr int inputStages = 10;
     static constexpr int crossStages = 4;
+    /** The reverb type that runs the core's own processing. */
+    static constexpr unsigned reverbTypeCore = 30;
 
-    /** processSamples of the modulated engine (not the core's): the work, in passes of blockSize samples. */
-    void processPasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept;
+    /** The passes of processSamples, the core's or the modulated engine's, with every output frame
+        handed to `frames`. */
+    template <class FrameSink>
+    void runTypePasses (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept
+    {
+        if (reverbType == reverbTypeCore)
+            runPasses ([this] (const float* l, const float* r, std::int64_t n) { prepareCorePass (l, r, n); }, inL, inR,
+                       outL, outR, count, frames);
+        else
+            runPasses ([this] (const float* l, const float* r, std::int64_t n) { preparePass (l, r, n); }, inL, inR, outL,
+                       outR, count, frames);
+    }
+
+    /** A pass of the modulated engine up to tapOut (see runPasses). */
+    void preparePass (const float* inL, const float* inR, std::int64_t n) noexcept;
     /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
     void fillNoise (std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */

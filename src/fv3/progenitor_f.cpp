@@ -449,54 +449,6 @@ SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* no
     smooth.store();
 }
 
-SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR) noexcept
-{
-    // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
-    // y − n · comb(y) on the right.
-    combL.forwardMix<false> (tapOutL, combMod, n);
-    combR.forwardMix<true> (tapOutR, combMod, n);
-
-    // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
-    biquad_f* const lowpasses[4] = { &outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR };
-    lanes4<biquad_f> lowpass (lowpasses);
-    mapStereo (tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass] (float4 y) { return lowpass.process (y); });
-    lowpass.store();
-
-    // Final mix with the wet (pre-delay) and dry delays, pass-throughs unless set.
-    wetL.processBlock (tapOutL, n);
-    wetR.processBlock (tapOutR, n);
-    const float* dryOutL = dryInL;
-    const float* dryOutR = dryInR;
-    if (dryL.getsize() > 0 || dryR.getsize() > 0)
-    {
-        std::copy_n (dryInL, n, combOutL);
-        std::copy_n (dryInR, n, combOutR);
-        dryL.processBlock (combOutL, n);
-        dryR.processBlock (combOutR, n);
-        dryOutL = combOutL;
-        dryOutR = combOutR;
-    }
-    const float dryLevel = dryr, ownWet = wet1, otherWet = wet2;
-    std::int64_t i = 0;
-    const float4 dry4 (dryLevel), own4 (ownWet), other4 (otherWet);
-    for (; i + 4 <= n; i += 4)
-    {
-        const float4 l = float4::load (tapOutL + i), r = float4::load (tapOutR + i);
-        (dry4 * float4::load (dryOutL + i) + own4 * l + other4 * r).flushed().store (outL + i);
-        (dry4 * float4::load (dryOutR + i) + own4 * r + other4 * l).flushed().store (outR + i);
-    }
-    for (; i < n; ++i)
-    {
-        outL[i] = flush (dryLevel * dryOutL[i] + ownWet * tapOutL[i] + otherWet * tapOutR[i]);
-        outR[i] = flush (dryLevel * dryOutR[i] + ownWet * tapOutR[i] + otherWet * tapOutL[i]);
-    }
-    if (n > 0)
-    {
-        combL.setfeedback (combMod[n - 1]);
-        combR.setfeedback (-combMod[n - 1]);
-    }
-}
-
 void progenitor_f::addTap (tapSource source, const std::int64_t* offset) noexcept
 {
     if (tapCount >= maxTaps)
@@ -903,35 +855,36 @@ SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitt
 
 void progenitor_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    for (std::int64_t done = 0; done < count;)
+    noFrames none;
+    runPasses ([this] (const float* l, const float* r, std::int64_t n) { prepareCorePass (l, r, n); }, inL, inR, outL, outR,
+               count, none);
+}
+
+void progenitor_f::prepareCorePass (const float* inL, const float* inR, std::int64_t n) noexcept
+{
+    fillModulation (n, nullptr, 0.0f);
+    fillTracks (n);
+    for (std::int64_t i = 0; i < n; ++i)
     {
-        const std::int64_t n = std::min (count - done, blockSize);
-        fillModulation (n, nullptr, 0.0f);
-        fillTracks (n);
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            dryInL[i] = flush (inL[done + i]); // non-finite or subnormal input enters as silence
-            dryInR[i] = flush (inR[done + i]);
-            tankInL[i] = inputLowpassL.process (dcBlockL.process (dryInL[i]));
-            tankInR[i] = inputLowpassR.process (dcBlockR.process (dryInR[i]));
-        }
-        runTankBlock (n, noJitter, nullptr, nullptr);
-        const float* const t2 = tapValues[1];
-        const float* const t3 = tapValues[2];
-        const float* const t4 = tapValues[3];
-        const float* const t5 = tapValues[4];
-        const float* const t8 = tapValues[7];
-        const float* const t9 = tapValues[8];
-        const float* const t10 = tapValues[9];
-        const float* const t11 = tapValues[10];
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            // Differences in float, weighting in double.
-            tapOutL[i] = static_cast<float> (0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
-            tapOutR[i] = static_cast<float> (0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
-        }
-        finishBlock (n, outL + done, outR + done);
-        done += n;
+        dryInL[i] = flush (inL[i]); // non-finite or subnormal input enters as silence
+        dryInR[i] = flush (inR[i]);
+        tankInL[i] = inputLowpassL.process (dcBlockL.process (dryInL[i]));
+        tankInR[i] = inputLowpassR.process (dcBlockR.process (dryInR[i]));
+    }
+    runTankBlock (n, noJitter, nullptr, nullptr);
+    const float* const t2 = tapValues[1];
+    const float* const t3 = tapValues[2];
+    const float* const t4 = tapValues[3];
+    const float* const t5 = tapValues[4];
+    const float* const t8 = tapValues[7];
+    const float* const t9 = tapValues[8];
+    const float* const t10 = tapValues[9];
+    const float* const t11 = tapValues[10];
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        // Differences in float, weighting in double.
+        tapOutL[i] = static_cast<float> (0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
+        tapOutR[i] = static_cast<float> (0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
     }
 }
 

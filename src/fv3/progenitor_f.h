@@ -184,8 +184,27 @@ protected:
         times its depth, smoothed) and the comb modulation into combMod. */
     void fillModulation (std::int64_t n, const float* noise, float jitter) noexcept;
 
-    /** Combs, output low-passes and the final mix for n samples: from tapOutL/R, combMod and dryInL/R into out. */
-    void finishBlock (std::int64_t n, float* outL, float* outR) noexcept;
+    /** Passes of up to blockSize samples: prepare(in L, in R, n) fills tapOut and the dry input of the
+        pass, then finishBlock forms its output, handing every frame on to `frames` (see noFrames). */
+    template <class Prepare, class FrameSink>
+    void runPasses (Prepare prepare, float* inL, float* inR, float* outL, float* outR, std::int64_t count,
+                    FrameSink& frames) noexcept
+    {
+        for (std::int64_t done = 0; done < count; done += blockSize)
+        {
+            const std::int64_t n = std::min (count - done, blockSize);
+            prepare (inL + done, inR + done, n);
+            finishBlock (n, outL + done, outR + done, done, frames);
+        }
+    }
+
+    /** A pass of the core's own processing up to tapOut (see runPasses). */
+    void prepareCorePass (const float* inL, const float* inR, std::int64_t n) noexcept;
+
+    /** Combs, output low-passes and the final mix for n samples: from tapOutL/R, combMod and dryInL/R into
+        out; frame i also goes to frames(first + i, …). */
+    template <class FrameSink>
+    void finishBlock (std::int64_t n, float* outL, float* outR, std::int64_t first, FrameSink& frames) noexcept;
 
     /** Limits every core tap to the buffer it reads, so an interrupted re-size never reads outside one. */
     void fitCoreTaps() noexcept;
@@ -338,5 +357,92 @@ private:
     void applyCombLfo();
     void applyBass();
 };
+
+template <class FrameSink>
+SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float* outR, std::int64_t first, FrameSink& sink) noexcept
+{
+    // Combs as feed-forward delays whose gain follows the comb LFO: y + n · comb(y) on the left,
+    // y − n · comb(y) on the right.
+    combL.forwardMix<false> (tapOutL, combMod, n);
+    combR.forwardMix<true> (tapOutR, combMod, n);
+
+    // Output low-passes, left and right side by side (lanes 2 and 3 are not used).
+    biquad_f* const lowpasses[4] = { &outputLowpassL, &outputLowpassR, &outputLowpassL, &outputLowpassR };
+    lanes4<biquad_f> lowpass (lowpasses);
+    // The sink works on a copy, which the compiler keeps in registers through the loop.
+    FrameSink frames = sink;
+    // The final mix, one sample or four of a side at a time: dryr · dry + wet1 · own + wet2 · other.
+    const auto mix = [dryLevel = dryr, ownWet = wet1, otherWet = wet2] (auto dryOut, auto own, auto other) SIMD_INLINE_LAMBDA {
+        using T = decltype (own);
+        return flush (T (dryLevel) * dryOut + T (ownWet) * own + T (otherWet) * other);
+    };
+    // Four samples of each side from i on (l, r), mixed, written and handed on frame by frame.
+    const auto mixFour = [&] (std::int64_t i, const float* dryOutL, const float* dryOutR, float4 l, float4 r) SIMD_INLINE_LAMBDA {
+        const float4 mixedL = mix (float4::load (dryOutL + i), l, r), mixedR = mix (float4::load (dryOutR + i), r, l);
+        mixedL.store (outL + i);
+        mixedR.store (outR + i);
+        const float4 low = float4::interleaveLow (mixedL, mixedR), high = float4::interleaveHigh (mixedL, mixedR);
+        frames (first + i, low);
+        frames (first + i + 1, float4::highHalves (low, low));
+        frames (first + i + 2, high);
+        frames (first + i + 3, float4::highHalves (high, high));
+    };
+    const auto mixOne = [&] (std::int64_t i, const float* dryOutL, const float* dryOutR, float l, float r) SIMD_INLINE_LAMBDA {
+        outL[i] = mix (dryOutL[i], l, r);
+        outR[i] = mix (dryOutR[i], r, l);
+        frames (first + i, float4::interleaveLow (float4::load1 (outL + i), float4::load1 (outR + i)));
+    };
+    std::int64_t i = 0;
+    if (wetL.getsize() == 0 && wetR.getsize() == 0 && dryL.getsize() == 0 && dryR.getsize() == 0)
+    {
+        // Without mix delays the frames are mixed as they leave the low-passes, in their loop.
+        for (; i + 4 <= n; i += 4)
+        {
+            const float4 l = float4::load (tapOutL + i), r = float4::load (tapOutR + i);
+            const float4 low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+            const float4 y0 = lowpass.process (low);
+            const float4 y1 = lowpass.process (float4::highHalves (low, low));
+            const float4 y2 = lowpass.process (high);
+            const float4 y3 = lowpass.process (float4::highHalves (high, high));
+            const float4 a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            mixFour (i, dryInL, dryInR, float4::evenLanes (a, b), float4::oddLanes (a, b));
+        }
+        for (; i < n; ++i)
+        {
+            alignas (16) float y[4];
+            lowpass.process (float4 (tapOutL[i], tapOutR[i], 0.0f, 0.0f)).store (y);
+            mixOne (i, dryInL, dryInR, y[0], y[1]);
+        }
+    }
+    else
+    {
+        // The low-passes, then the wet (pre-delay) and dry delays, then the mix.
+        mapStereo (tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass] (float4 y) { return lowpass.process (y); });
+        wetL.processBlock (tapOutL, n);
+        wetR.processBlock (tapOutR, n);
+        const float* dryOutL = dryInL;
+        const float* dryOutR = dryInR;
+        if (dryL.getsize() > 0 || dryR.getsize() > 0)
+        {
+            std::copy_n (dryInL, n, combOutL);
+            std::copy_n (dryInR, n, combOutR);
+            dryL.processBlock (combOutL, n);
+            dryR.processBlock (combOutR, n);
+            dryOutL = combOutL;
+            dryOutR = combOutR;
+        }
+        for (; i + 4 <= n; i += 4)
+            mixFour (i, dryOutL, dryOutR, float4::load (tapOutL + i), float4::load (tapOutR + i));
+        for (; i < n; ++i)
+            mixOne (i, dryOutL, dryOutR, tapOutL[i], tapOutR[i]);
+    }
+    lowpass.store();
+    sink = frames;
+    if (n > 0)
+    {
+        combL.setfeedback (combMod[n - 1]);
+        combR.setfeedback (-combMod[n - 1]);
+    }
+}
 
 } // namespace fv3

@@ -125,11 +125,7 @@ void revbase_f::mute()
 
 void revbase_f::processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept
 {
-    if (count <= 0)
-        return;
-    const simd::ScopedFlushToZero flushToZero;
-    processSamples (inL, inR, outL, outR, count);
-    keepFiniteOutput (outL, outR, count);
+    processFrames (outL, outR, count, [&] { processSamples (inL, inR, outL, outR, count); });
 }
 
 bool revbase_f::keepFiniteOutput (float* outL, float* outR, std::int64_t count) noexcept

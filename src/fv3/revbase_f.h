@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fv3/delay_f.h"
+#include "simd/FlushToZero.h"
+#include "simd/float4.h"
 
 #include <cstdint>
 
@@ -82,6 +84,27 @@ protected:
     /** The check that ends processreplace: a block whose count samples of output came out non-finite
         clears every state (clearAll) and comes out silent. Returns whether the output was kept. */
     bool keepFiniteOutput (float* outL, float* outR, std::int64_t count) noexcept;
+
+    /** processreplace around `passes`, a call that processes the count samples and hands every output
+        frame to a frame sink: flush-to-zero, then the final check. Returns whether the output was kept
+        (when not, the frames handed on were not the output). */
+    template <class Passes>
+    bool processFrames (float* outL, float* outR, std::int64_t count, Passes passes) noexcept
+    {
+        if (count <= 0)
+            return true;
+        const simd::ScopedFlushToZero flushToZero;
+        passes();
+        return keepFiniteOutput (outL, outR, count);
+    }
+
+    /** A frame sink that takes nothing: frames(i, out) takes output frame i, left and right in lanes 0
+        and 1, from the loop that produces it, so that a recursion over the output overlaps the
+        engine's last recursions instead of running after them. */
+    struct noFrames
+    {
+        void operator() (std::int64_t, simd::float4) noexcept {}
+    };
 
     /** The engine's processing of count samples, called by processreplace. */
     virtual void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept = 0;

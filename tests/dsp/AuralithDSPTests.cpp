@@ -272,6 +272,33 @@ TEST (AuralithDSP, RecoversFromNonFiniteInputAndSettings)
     EXPECT_GT (bench.rms(), 1.0e-3f) << "the reverb still sounds";
 }
 
+// A square wave at nearly the largest float overflows the high damping band of the late output; the
+// bands (which run in the late reverb's output loop) must not keep what the overflow left in them:
+// once the short tail has died away the output falls silent instead of staying at the guard.
+TEST (AuralithDSP, AnOverflowingDampingBandRecovers)
+{
+    ReverbTestBench bench;
+    bench.change ([] (auto& s) {
+        s.earlyLvl = 0.0f;
+        s.lateLvl = 1.0f;
+        s.decay = 0.1f;
+    });
+    constexpr int n = ReverbTestBench::blockSize;
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = ((b * n + i) / 32) % 2 == 0 ? 3.0e38f : -3.0e38f; // 750 Hz
+            bench.input.setSample (0, i, v);
+            bench.input.setSample (1, i, -v);
+        }
+        bench.dsp.process (bench.input, bench.output, n);
+        ASSERT_TRUE (dsptest::allFinite (bench.output)) << "block " << b;
+    }
+    bench.runBlocks (200, 0.0f);
+    EXPECT_EQ (dsptest::peakOf (bench.output), 0.0f);
+}
+
 TEST (AuralithDSP, StaysFiniteAndAudibleAtEverySampleRate)
 {
     for (auto sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })

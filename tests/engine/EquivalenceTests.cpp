@@ -262,7 +262,7 @@ TEST_P (BlockPaths, MatchThePerSampleReference)
     EXPECT_TRUE (d.empty()) << "settings moving between blocks: " << d;
 }
 
-/** Every frame the early reflections hand on from their output loop: its index and its two values. */
+/** Every frame an engine hands on from its output loop: its index and its two values. */
 struct HandedFrames
 {
     struct Handed
@@ -280,14 +280,31 @@ struct HandedFrames
     }
 };
 
-// The frames handed on from the early reflections' output loop are the output, each frame once and in
-// order, for every length of call (the pipeline's short, filled and drained paths and several
-// passes), and handing them on changes nothing; an overflow silences the output and says so.
-TEST (EarlyFrames, AreTheOutputEachOnceInOrder)
+/** The engine's processreplace that hands its frames on. */
+bool processHandingOn (fv3::revbase_f& engine, Signal& in, Signal& out, std::size_t p, std::size_t n, HandedFrames& frames)
 {
+    float* const inL = in.left.data() + p;
+    float* const inR = in.right.data() + p;
+    const auto count = static_cast<std::int64_t> (n);
+    if (auto* early = dynamic_cast<fv3::earlyref_f*> (&engine))
+        return early->processreplace (inL, inR, out.left.data() + p, out.right.data() + p, count, frames);
+    return dynamic_cast<fv3::progenitor2_f&> (engine).processreplace (inL, inR, out.left.data() + p, out.right.data() + p, count, frames);
+}
+
+class HandedOnFrames : public testing::TestWithParam<Kind>
+{
+};
+
+// The frames handed on from an engine's output loop are the output, each frame once and in order, for
+// every length of call (the early reflections' short, filled and drained pipeline, the late output's
+// four-frame steps and tails, with and without mix delays, and several passes), and handing them on
+// changes nothing.
+TEST_P (HandedOnFrames, AreTheOutputEachOnceInOrder)
+{
+    const Kind kind = GetParam();
     Signal in = testInput (20000);
-    const auto subject = makeSubject (Kind::early, 48000.0f, 1.0f);
-    const auto plain = makeSubject (Kind::early, 48000.0f, 1.0f);
+    const auto subject = makeSubject (kind, 48000.0f, 1.0f);
+    const auto plain = makeSubject (kind, 48000.0f, 1.0f);
     Signal out (in.size()), expected (in.size());
     std::vector<HandedFrames::Handed> handed;
     handed.reserve (8192);
@@ -296,9 +313,7 @@ TEST (EarlyFrames, AreTheOutputEachOnceInOrder)
         const std::size_t n = std::min (blockSize (0, block), in.size() - p);
         handed.clear();
         HandedFrames frames { &handed };
-        auto& early = static_cast<fv3::earlyref_f&> (subject->engine());
-        ASSERT_TRUE (early.processreplace (in.left.data() + p, in.right.data() + p, out.left.data() + p, out.right.data() + p,
-                                           static_cast<std::int64_t> (n), frames));
+        ASSERT_TRUE (processHandingOn (subject->engine(), in, out, p, n, frames));
         plain->engine().processreplace (in.left.data() + p, in.right.data() + p, expected.left.data() + p,
                                         expected.right.data() + p, static_cast<std::int64_t> (n));
         ASSERT_EQ (handed.size(), n) << "block " << block;
@@ -311,16 +326,22 @@ TEST (EarlyFrames, AreTheOutputEachOnceInOrder)
         p += n;
     }
     EXPECT_TRUE (difference (expected, out).empty()) << difference (expected, out);
+}
 
-    // Samples near the largest float overflow the reflections: the output comes out silent.
+INSTANTIATE_TEST_SUITE_P (Engines, HandedOnFrames, testing::Values (Kind::early, Kind::late, Kind::core));
+
+// Samples near the largest float overflow the early reflections: the output comes out silent and the
+// call says that the frames handed on were not the output.
+TEST (EarlyFrames, AnOverflowSilencesTheOutputAndSaysSo)
+{
+    const auto subject = makeSubject (Kind::early, 48000.0f, 1.0f);
     Signal loud (512);
     std::fill (loud.left.begin(), loud.left.end(), 3.0e38f);
     std::fill (loud.right.begin(), loud.right.end(), -3.0e38f);
     Signal silenced (loud.size());
-    handed.clear();
+    std::vector<HandedFrames::Handed> handed;
     HandedFrames frames { &handed };
-    EXPECT_FALSE (static_cast<fv3::earlyref_f&> (subject->engine())
-                      .processreplace (loud.left.data(), loud.right.data(), silenced.left.data(), silenced.right.data(), 512, frames));
+    EXPECT_FALSE (processHandingOn (subject->engine(), loud, silenced, 0, loud.size(), frames));
     EXPECT_TRUE (std::all_of (silenced.left.begin(), silenced.left.end(), [] (float v) { return v == 0.0f; }));
     EXPECT_TRUE (std::all_of (silenced.right.begin(), silenced.right.end(), [] (float v) { return v == 0.0f; }));
 }
