@@ -324,8 +324,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
     static constexpr int laneRow[lanes] = { 0, 2, 4, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 1, 3, 5, 7, 9 };
     constexpr int minusLanes = inputStages / 2;
     static_assert (inputStages == 10 && lanes % 4 == 0, "the lane table covers ten stages per chain");
-    allpassm_f* const rows[2] = { inputL, inputR };
-    const auto element = [&rows] (int row) -> allpassm_f& { return rows[row / inputStages][row % inputStages]; };
+    const auto element = [this] (int row) -> allpassm_f& { return row < inputStages ? inputL[row] : inputR[row - inputStages]; };
 
     std::int64_t reach = blockSize;
     float* write[lanes]; // by row: where sample i of the pass is written, write[row] + i
