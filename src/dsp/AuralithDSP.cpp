@@ -432,6 +432,19 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             outL[i] = y[0];
             outR[i] = y[1];
         }
+
+        void four (std::int64_t i, float4 lateL, float4 lateR) noexcept
+        {
+            // One frame after the other: the band filters carry state.
+            const auto low = float4::interleaveLow (lateL, lateR), high = float4::interleaveHigh (lateL, lateR);
+            const auto y0 = dampingBands (filter, low, bandGains, false);
+            const auto y1 = dampingBands (filter, float4::highHalves (low, low), bandGains, false);
+            const auto y2 = dampingBands (filter, high, bandGains, false);
+            const auto y3 = dampingBands (filter, float4::highHalves (high, high), bandGains, false);
+            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            heldByTheGuard (float4::load (earlyL + i) * earlyLevel + float4::evenLanes (a, b) * lateLevel).store (outL + i);
+            heldByTheGuard (float4::load (earlyR + i) * earlyLevel + float4::oddLanes (a, b) * lateLevel).store (outR + i);
+        }
     };
     if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())
     {

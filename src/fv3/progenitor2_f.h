@@ -60,8 +60,8 @@ public:
 
     using revbase_f::processreplace;
 
-    /** processreplace that also hands every output frame, in order, to `frames` (see noFrames) from the
-        output low-passes' loop, before the final check. Returns false when the output came out
+    /** processreplace that also hands every output frame, in order, to `frames` (see noFrames; mostly
+        four at a time) from the output low-passes' loop, before the final check. Returns false when the output came out
         non-finite and was silenced: the frames handed on are then not the output. */
     template <class FrameSink>
     bool processreplace (float* inL, float* inR, float* outL, float* outR, std::int64_t count, FrameSink& frames) noexcept

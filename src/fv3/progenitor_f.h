@@ -202,7 +202,7 @@ protected:
     void prepareCorePass (const float* inL, const float* inR, std::int64_t n) noexcept;
 
     /** Combs, output low-passes and the final mix for n samples: from tapOutL/R, combMod and dryInL/R into
-        out; frame i also goes to frames(first + i, …). */
+        out; frame i also goes to the frame sink as frame first + i (see noFrames). */
     template <class FrameSink>
     void finishBlock (std::int64_t n, float* outL, float* outR, std::int64_t first, FrameSink& frames) noexcept;
 
@@ -376,16 +376,12 @@ SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float
         using T = decltype (own);
         return flush (T (dryLevel) * dryOut + T (ownWet) * own + T (otherWet) * other);
     };
-    // Four samples of each side from i on (l, r), mixed, written and handed on frame by frame.
+    // Four samples of each side from i on (l, r), mixed, written and handed on.
     const auto mixFour = [&] (std::int64_t i, const float* dryOutL, const float* dryOutR, float4 l, float4 r) SIMD_INLINE_LAMBDA {
         const float4 mixedL = mix (float4::load (dryOutL + i), l, r), mixedR = mix (float4::load (dryOutR + i), r, l);
         mixedL.store (outL + i);
         mixedR.store (outR + i);
-        const float4 low = float4::interleaveLow (mixedL, mixedR), high = float4::interleaveHigh (mixedL, mixedR);
-        frames (first + i, low);
-        frames (first + i + 1, float4::highHalves (low, low));
-        frames (first + i + 2, high);
-        frames (first + i + 3, float4::highHalves (high, high));
+        frames.four (first + i, mixedL, mixedR);
     };
     const auto mixOne = [&] (std::int64_t i, const float* dryOutL, const float* dryOutR, float l, float r) SIMD_INLINE_LAMBDA {
         outL[i] = mix (dryOutL[i], l, r);

@@ -98,12 +98,15 @@ protected:
         return keepFiniteOutput (outL, outR, count);
     }
 
-    /** A frame sink that takes nothing: frames(i, out) takes output frame i, left and right in lanes 0
-        and 1, from the loop that produces it, so that a recursion over the output overlaps the
-        engine's last recursions instead of running after them. */
+    /** A frame sink that takes nothing. A frame sink takes the output frames, in order, from the loop
+        that produces them, so that a recursion over the output overlaps the engine's last recursions
+        instead of running after them: frames(i, out) takes frame i, left and right in lanes 0 and 1;
+        frames.four(i, left, right), which the late reverb also calls, takes frames i … i + 3 as the
+        four samples of each side. */
     struct noFrames
     {
         void operator() (std::int64_t, simd::float4) noexcept {}
+        void four (std::int64_t, simd::float4, simd::float4) noexcept {}
     };
 
     /** The engine's processing of count samples, called by processreplace. */

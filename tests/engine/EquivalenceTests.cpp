@@ -262,7 +262,7 @@ TEST_P (BlockPaths, MatchThePerSampleReference)
     EXPECT_TRUE (d.empty()) << "settings moving between blocks: " << d;
 }
 
-/** Every frame an engine hands on from its output loop: its index and its two values. */
+/** Every frame an engine hands on from its output loop, one or four at a time: its index and its two values. */
 struct HandedFrames
 {
     struct Handed
@@ -277,6 +277,15 @@ struct HandedFrames
         alignas (16) float v[4];
         out.store (v);
         handed->push_back ({ i, v[0], v[1] });
+    }
+
+    void four (std::int64_t i, simd::float4 left, simd::float4 right) noexcept
+    {
+        alignas (16) float l[4], r[4];
+        left.store (l);
+        right.store (r);
+        for (int k = 0; k < 4; ++k)
+            handed->push_back ({ i + k, l[k], r[k] });
     }
 };
 
