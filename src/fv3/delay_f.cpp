@@ -25,14 +25,14 @@ SIMD_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
         x += count - line.size;
         count = line.size;
     }
-    line.walk (count, [x] (float* slot, std::int64_t at, std::int64_t length) { std::copy_n (x + at, length, slot); });
+    line.walk (count, [x] (float* slot, std::int64_t at, std::int64_t length) { copySamples (x + at, length, slot); });
 }
 
 SIMD_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
 {
     const std::int64_t first = std::min (count, line.size - line.index);
-    std::copy_n (line.buffer.get() + line.index, first, out);
-    std::copy_n (line.buffer.get(), count - first, out + first);
+    copySamples (line.buffer.get() + line.index, first, out);
+    copySamples (line.buffer.get(), count - first, out + first);
 }
 
 void delay_f::setsize (std::int64_t n)

@@ -2,7 +2,7 @@
 // conversions, the prime search and sample storage with carried-over content.
 #pragma once
 
-#include "simd/float4.h"
+#include "simd/float8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +13,7 @@ namespace fv3
 {
 
 // The four-lane type, its stereo loop and the flush rule (one value or per lane), from the SIMD helpers.
+using simd::copySamples;
 using simd::float4;
 using simd::flush;
 using simd::lanePairs;
@@ -191,8 +192,8 @@ struct ring
             p += size;
         const std::int64_t n = std::min (count, k - 1);
         const std::int64_t first = std::min (n, size - p); // up to the end of the buffer, then from its start
-        std::copy_n (buffer.get() + p, first, out);
-        std::copy_n (buffer.get(), n - first, out + first);
+        copySamples (buffer.get() + p, first, out);
+        copySamples (buffer.get(), n - first, out + first);
     }
 
     /** Second part of such a tap: out[i] = written[i + 1 − k] for k − 1 ≤ i < count, where written holds
@@ -201,7 +202,7 @@ struct ring
     {
         const std::int64_t from = std::max<std::int64_t> (k - 1, 0);
         if (from < count)
-            std::copy_n (written + from + 1 - k, count - from, out + from);
+            copySamples (written + from + 1 - k, count - from, out + from);
     }
 
     /** The sample at position index − k, wrapped once (0 < k ≤ size). */

@@ -60,4 +60,32 @@ struct float8
 #endif
 };
 
+/** Copies n samples to `to`, which does not overlap them. Runs of up to 64 samples (the copies of a
+    pass at small host blocks: delay taps, peeks) are copied inline, where a library call would cost
+    more than the copy; longer ones go to the library, which may move more at a time. */
+SIMD_INLINE void copySamples (const float* from, std::int64_t n, float* to) noexcept
+{
+    if (n > 64)
+    {
+        std::memcpy (to, from, static_cast<std::size_t> (n) * sizeof (float));
+        return;
+    }
+    if (n >= 8)
+    {
+        for (std::int64_t i = 0; i + 8 < n; i += 8)
+            float8::load (from + i).store (to + i);
+        float8::load (from + n - 8).store (to + n - 8); // the last eight, overlapping the loop's last ones
+    }
+    else if (n >= 4)
+    {
+        float4::load (from).store (to);
+        float4::load (from + n - 4).store (to + n - 4);
+    }
+    else
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 } // namespace simd

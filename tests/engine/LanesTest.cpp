@@ -240,6 +240,27 @@ TEST (Float4, LaneSamplesTakeOneSampleOfEachRow)
     }
 }
 
+TEST (CopySamples, CopiesEveryLengthExactlyAndNothingMore)
+{
+    // Every length through the inline paths (under four, four to seven, eight and more with an
+    // overlapping last group) and into the library's (above 64), between guard samples.
+    std::vector<float> from (140);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<float> (i) + 0.5f;
+    constexpr std::int64_t guard = 8;
+    for (std::int64_t n = 0; n <= 130; ++n)
+    {
+        std::vector<float> to (static_cast<std::size_t> (n + 2 * guard), -1.0f);
+        simd::copySamples (from.data() + 1, n, to.data() + guard);
+        for (std::int64_t i = 0; i < n + 2 * guard; ++i)
+        {
+            const bool copied = i >= guard && i < guard + n;
+            const float expected = copied ? from[static_cast<std::size_t> (i - guard + 1)] : -1.0f;
+            ASSERT_EQ (to[static_cast<std::size_t> (i)], expected) << "length " << n << ", index " << i;
+        }
+    }
+}
+
 TEST (GuardedRerun, KeepsASoundRunElseRerunsFromTheStateBefore)
 {
     struct Case
