@@ -435,15 +435,11 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
 
         void four (std::int64_t i, float4 lateL, float4 lateR) noexcept
         {
-            // One frame after the other: the band filters carry state.
-            const auto low = float4::interleaveLow (lateL, lateR), high = float4::interleaveHigh (lateL, lateR);
-            const auto y0 = dampingBands (filter, low, bandGains, false);
-            const auto y1 = dampingBands (filter, float4::highHalves (low, low), bandGains, false);
-            const auto y2 = dampingBands (filter, high, bandGains, false);
-            const auto y3 = dampingBands (filter, float4::highHalves (high, high), bandGains, false);
-            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            heldByTheGuard (float4::load (earlyL + i) * earlyLevel + float4::evenLanes (a, b) * lateLevel).store (outL + i);
-            heldByTheGuard (float4::load (earlyR + i) * earlyLevel + float4::oddLanes (a, b) * lateLevel).store (outR + i);
+            // The bands frame by frame (their filters carry state) into the output, then the mix over it.
+            const auto bands = [this] (float4 x) SIMD_INLINE_LAMBDA { return dampingBands (filter, x, bandGains, false); };
+            simd::mapStereoFour (lateL, lateR, outL + i, outR + i, bands);
+            heldByTheGuard (float4::load (earlyL + i) * earlyLevel + float4::load (outL + i) * lateLevel).store (outL + i);
+            heldByTheGuard (float4::load (earlyR + i) * earlyLevel + float4::load (outR + i) * lateLevel).store (outR + i);
         }
     };
     if (numOutputs == numSides && ! earlyLevelSmoother.isSmoothing() && ! lateLevelSmoother.isSmoothing())

@@ -388,32 +388,26 @@ SIMD_HOT_LOOP void progenitor_f::finishBlock (std::int64_t n, float* outL, float
         outR[i] = mix (dryOutR[i], r, l);
         frames (first + i, float4::interleaveLow (float4::load1 (outL + i), float4::load1 (outR + i)));
     };
+    const auto lowpassed = [&lowpass] (float4 y) SIMD_INLINE_LAMBDA { return lowpass.process (y); };
     std::int64_t i = 0;
     if (wetL.getsize() == 0 && wetR.getsize() == 0 && dryL.getsize() == 0 && dryR.getsize() == 0)
     {
         // Without mix delays the frames are mixed as they leave the low-passes, in their loop.
         for (; i + 4 <= n; i += 4)
         {
-            const float4 l = float4::load (tapOutL + i), r = float4::load (tapOutR + i);
-            const float4 low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
-            const float4 y0 = lowpass.process (low);
-            const float4 y1 = lowpass.process (float4::highHalves (low, low));
-            const float4 y2 = lowpass.process (high);
-            const float4 y3 = lowpass.process (float4::highHalves (high, high));
-            const float4 a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            mixFour (i, dryInL, dryInR, float4::evenLanes (a, b), float4::oddLanes (a, b));
+            mapStereoFour (float4::load (tapOutL + i), float4::load (tapOutR + i), tapOutL + i, tapOutR + i, lowpassed);
+            mixFour (i, dryInL, dryInR, float4::load (tapOutL + i), float4::load (tapOutR + i));
         }
         for (; i < n; ++i)
         {
-            alignas (16) float y[4];
-            lowpass.process (float4 (tapOutL[i], tapOutR[i], 0.0f, 0.0f)).store (y);
-            mixOne (i, dryInL, dryInR, y[0], y[1]);
+            mapStereoOne (tapOutL[i], tapOutR[i], tapOutL + i, tapOutR + i, lowpassed);
+            mixOne (i, dryInL, dryInR, tapOutL[i], tapOutR[i]);
         }
     }
     else
     {
         // The low-passes, then the wet (pre-delay) and dry delays, then the mix.
-        mapStereo (tapOutL, tapOutR, tapOutL, tapOutR, n, [&lowpass] (float4 y) { return lowpass.process (y); });
+        mapStereo (tapOutL, tapOutR, tapOutL, tapOutR, n, lowpassed);
         wetL.processBlock (tapOutL, n);
         wetR.processBlock (tapOutR, n);
         const float* dryOutL = dryInL;
