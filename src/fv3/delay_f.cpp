@@ -10,29 +10,37 @@ namespace fv3
 
 SIMD_HOT_LOOP void delay_f::processBlock (float* x, std::int64_t count) noexcept
 {
-    if (line.size > 0)
-        line.delayBlock (x, count);
+    if (line.size <= 0)
+        return;
+    for (std::int64_t done = 0; done < count;)
+    {
+        // The inputs go in first, so that a piece longer than the delay reads its own start.
+        const std::int64_t n = std::min (count - done, linearRing::slack);
+        line.reserve (n);
+        copySamples (x + done, n, line.cursor);
+        copySamples (line.cursor - line.size, n, x + done);
+        line.cursor += n;
+        done += n;
+    }
 }
 
 SIMD_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
 {
     if (line.size <= 0 || count <= 0)
         return;
-    if (count > line.size)
+    for (std::int64_t done = 0; done < count;)
     {
-        // Only the last `size` inputs stay; the position moves on past the others.
-        line.index = (line.index + (count - line.size)) % line.size;
-        x += count - line.size;
-        count = line.size;
+        const std::int64_t n = std::min (count - done, linearRing::slack);
+        line.reserve (n);
+        copySamples (x + done, n, line.cursor);
+        line.cursor += n;
+        done += n;
     }
-    line.walk (count, [x] (float* slot, std::int64_t at, std::int64_t length) { copySamples (x + at, length, slot); });
 }
 
 SIMD_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
 {
-    const std::int64_t first = std::min (count, line.size - line.index);
-    copySamples (line.buffer.get() + line.index, first, out);
-    copySamples (line.buffer.get(), count - first, out + first);
+    copySamples (line.cursor - line.size, count, out);
 }
 
 void delay_f::setsize (std::int64_t n)
@@ -41,20 +49,13 @@ void delay_f::setsize (std::int64_t n)
         return;
     try
     {
-        line.resizeCarrying (n, [] (float v) { return v; });
+        line.resizeCarrying (n);
     }
     catch (const std::bad_alloc&)
     {
         std::fprintf (stderr, "delay::setsize(%" PRId64 ") bad_alloc\n", n);
         throw;
     }
-}
-
-void delay_f::free() noexcept
-{
-    line.buffer.reset();
-    line.size = 0;
-    line.index = 0;
 }
 
 } // namespace fv3

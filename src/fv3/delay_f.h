@@ -1,4 +1,4 @@
-// Plain delay: a circular buffer whose output is the input of `size` samples ago.
+// Plain delay: its output is the input of `size` samples ago (storage: linearRing).
 #pragma once
 
 #include "fv3/utils.h"
@@ -12,10 +12,9 @@ public:
     /** Outputs the sample stored size samples ago and stores x; requires storage. */
     float process (float x) noexcept
     {
-        float* const slot = line.buffer.get() + line.index;
-        const float out = *slot;
-        *slot = x;
-        line.index = line.next (line.index);
+        line.reserve (1);
+        const float out = line.cursor[-line.size];
+        *line.cursor++ = x;
         return out;
     }
 
@@ -25,13 +24,13 @@ public:
     /** Delays count samples in place; a delay without storage leaves them unchanged. */
     void processBlock (float* x, std::int64_t count) noexcept;
 
-    /** Tap of offset k over a block about to be processed from `in`: out[i] is what tap(k) reads after
-        sample i. Call before processBlock(). */
-    void tapBlock (const float* in, std::int64_t k, float* out, std::int64_t count) const noexcept
-    {
-        line.tapBeforeBlock (k, out, count);
-        ring::tapFromBlock (in, k, out, count);
-    }
+    /** Makes room for n ≤ linearRing::slack samples: until they have been written, tapOrigin() stays
+        valid and nothing moves. */
+    void reserve (std::int64_t n) noexcept { line.reserve (n); }
+
+    /** Tap of offset k (0 < k ≤ size) read in place over the next samples, after reserve() for them:
+        origin[i] is what tap(k) will read after sample i. */
+    const float* tapOrigin (std::int64_t k) const noexcept { return line.cursor + 1 - k; }
 
     /** Stores count inputs as count calls of process() would, without producing the outputs (known from
         peek()); a delay without storage ignores them. */
@@ -41,22 +40,22 @@ public:
     void peek (float* out, std::int64_t count) const noexcept;
 
     /** After a sample's write: the value at position index − k, the input of k − 1 samples ago (0 < k ≤ size). */
-    float tap (std::int64_t k) const noexcept { return line.behind (k); }
+    float tap (std::int64_t k) const noexcept { return line.cursor[-k]; }
 
     /** Resizes to n samples keeping the pending output; sizes below 1 are ignored. */
     void setsize (std::int64_t n);
 
     /** Releases the storage; the engines then treat the delay as a pass-through. */
-    void free() noexcept;
+    void free() noexcept { line.release(); }
 
-    /** Zeroes the samples and restarts at position 0. */
+    /** Zeroes the samples. */
     void mute() noexcept { line.clear(); }
 
     /** Delay length in samples (0: no storage). */
     std::int64_t getsize() const noexcept { return line.size; }
 
 private:
-    ring line;
+    linearRing line;
 };
 
 } // namespace fv3

@@ -536,6 +536,27 @@ void progenitor2_f::processSamples (float* inL, float* inR, float* outL, float* 
     runTypePasses (inL, inR, outL, outR, count, none);
 }
 
+namespace
+{
+
+/** The output taps' sums per side, groups summed in float and weighted in double (tap (k): tap[k − 1]).
+    The sums are written through pointers of their own, so that the compiler sees they overlap no tap. */
+SIMD_INLINE void sumOutputTaps (const float* const* taps, float* __restrict sumL, float* __restrict sumR, std::int64_t n) noexcept
+{
+    const auto tap = [taps] (int number) { return taps[number - 1]; };
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        const float nearL = tap (8)[i] - tap (10)[i] + tap (1)[i] - tap (12)[i] - tap (2)[i];
+        const float deepL = tap (11)[i] + tap (15)[i] + tap (17)[i] - tap (19)[i] + tap (21)[i] + tap (23)[i] + tap (25)[i] - tap (29)[i];
+        const float nearR = tap (2)[i] - tap (4)[i] + tap (6)[i] - tap (7)[i] - tap (13)[i] - tap (14)[i];
+        const float deepR = tap (5)[i] + tap (16)[i] + tap (18)[i] - tap (20)[i] + tap (22)[i] + tap (24)[i] + tap (26)[i] - tap (30)[i];
+        sumL[i] = static_cast<float> (0.219 * nearL + 0.469 * tap (9)[i] + 0.064 * deepL + 0.045 * tap (27)[i]);
+        sumR[i] = static_cast<float> (0.219 * nearR + 0.469 * tap (3)[i] + 0.064 * deepR + 0.045 * tap (28)[i]);
+    }
+}
+
+} // namespace
+
 SIMD_HOT_LOOP void progenitor2_f::preparePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
     // Control signals: noise, tank modulation (jittered by the noise), comb modulation and the read
@@ -559,16 +580,7 @@ SIMD_HOT_LOOP void progenitor2_f::preparePass (const float* inL, const float* in
 
     // Tank and output taps (groups summed in float, weighted in double).
     runTankBlock (n, jitter, &bassAllpassL, &bassAllpassR);
-    const auto tap = [this] (int number) { return tapValues[number - 1]; };
-    for (std::int64_t i = 0; i < n; ++i)
-    {
-        const float nearL = tap (8)[i] - tap (10)[i] + tap (1)[i] - tap (12)[i] - tap (2)[i];
-        const float deepL = tap (11)[i] + tap (15)[i] + tap (17)[i] - tap (19)[i] + tap (21)[i] + tap (23)[i] + tap (25)[i] - tap (29)[i];
-        const float nearR = tap (2)[i] - tap (4)[i] + tap (6)[i] - tap (7)[i] - tap (13)[i] - tap (14)[i];
-        const float deepR = tap (5)[i] + tap (16)[i] + tap (18)[i] - tap (20)[i] + tap (22)[i] + tap (24)[i] + tap (26)[i] - tap (30)[i];
-        tapOutL[i] = static_cast<float> (0.219 * nearL + 0.469 * tap (9)[i] + 0.064 * deepL + 0.045 * tap (27)[i]);
-        tapOutR[i] = static_cast<float> (0.219 * nearR + 0.469 * tap (3)[i] + 0.064 * deepR + 0.045 * tap (28)[i]);
-    }
+    sumOutputTaps (tapReads, tapOutL, tapOutR, n);
 }
 
 } // namespace fv3

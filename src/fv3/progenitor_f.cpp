@@ -496,14 +496,38 @@ void progenitor_f::fillTracks (std::int64_t n, std::initializer_list<trackUse> m
     allpassm_f::modulateTracks (tankMod, n, targets, count);
 }
 
-SIMD_HOT_LOOP void progenitor_f::delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off,
-                                            std::int64_t b) noexcept
+const delay_f* progenitor_f::tappedDelay (tapSource source) const noexcept
 {
-    const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i)
+    switch (source)
     {
-        const int t = list.numbers[i];
-        line.tapBlock (in, *tapRequests[t].offset, tapValues[t] + off, b);
+        case fromDelayL2:
+            return &delayL2;
+        case fromDelayL3:
+            return &delayL3;
+        case fromDelayL4:
+            return &delayL4;
+        case fromDelayR2:
+            return &delayR2;
+        case fromDelayR3:
+            return &delayR3;
+        case fromDelayR4:
+            return &delayR4;
+        default:
+            return nullptr;
+    }
+}
+
+void progenitor_f::startTaps (std::int64_t n) noexcept
+{
+    // A plain delay's inputs of the pass land next to its history without moving it, so what its taps
+    // read over the pass lies in one run of its storage. The allpass buffers' taps are copied out as
+    // their elements run.
+    for (delay_f* d : { &delayL1, &delayL2, &delayL3, &delayL4, &delayR1, &delayR2, &delayR3, &delayR4 })
+        d->reserve (n);
+    for (int t = 0; t < tapCount; ++t)
+    {
+        const delay_f* const line = tappedDelay (tapRequests[t].source);
+        tapReads[t] = line != nullptr ? line->tapOrigin (*tapRequests[t].offset) : tapValues[t];
     }
 }
 
@@ -638,12 +662,6 @@ SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, 
     }
 }
 
-void progenitor_f::delayWithTaps (tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept
-{
-    delayTaps (source, line, x, off, b);
-    line.processBlock (x, b);
-}
-
 void progenitor_f::nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
 {
     bufferTapsBefore (h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
@@ -666,9 +684,9 @@ void progenitor_f::dnestWithTaps (const tankHalf& h, float* x, std::int64_t off,
 
 SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
-    delayWithTaps (h.delay2Taps, h.delay2, x, off, b);
+    h.delay2.processBlock (x, b);
     nestWithTaps (h, x, off, b);
-    delayWithTaps (h.delay3Taps, h.delay3, x, off, b);
+    h.delay3.processBlock (x, b);
     dnestWithTaps (h, x, off, b, n);
 }
 
@@ -803,27 +821,25 @@ SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tan
     float* const rightOut = halfR + hist;
     right.delay3.peek (rightOut, b);
     dnestWithTaps (right, rightOut, off, b, n);
-    delayTaps (fromDelayR4, delayR4, rightOut, off, b);
     delayR4.push (rightOut, b); // its outputs were peeked
 
     frontPair (left, right, off, b, n, jitter, rightFront);
 
-    delayWithTaps (right.delay2Taps, right.delay2, rightFront, off, b);
+    right.delay2.processBlock (rightFront, b);
     nestWithTaps (right, rightFront, off, b);
-    delayTaps (right.delay3Taps, right.delay3, rightFront, off, b);
     right.delay3.push (rightFront, b); // its outputs were peeked and have passed the double-nested allpass
 
     backHalf (left, halfL, off, b, n);
-    delayTaps (fromDelayL4, delayL4, halfL, off, b);
     delayL4.push (halfL, b); // its outputs were peeked into feedbackIn
 }
 
 SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
     const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
-                          fromDelayL2, fromNestLInner, fromNestLOuter, fromDelayL3, fromDnestL1, fromDnestL2, fromDnestL3 };
+                          fromNestLInner, fromNestLOuter, fromDnestL1, fromDnestL2, fromDnestL3 };
     const tankHalf right { dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
-                           fromDelayR2, fromNestRInner, fromNestROuter, fromDelayR3, fromDnestR1, fromDnestR2, fromDnestR3 };
+                           fromNestRInner, fromNestROuter, fromDnestR1, fromDnestR2, fromDnestR3 };
+    startTaps (n);
     const bool paired = frontsPair (left, right);
     // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right
     // half reads its whole feedback before the left half writes any; the right half's output then passes
@@ -842,11 +858,9 @@ SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitt
         {
             frontHalf (right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
             backHalf (right, halfR, off, b, n);
-            delayTaps (fromDelayR4, delayR4, halfR, off, b);
             delayR4.processBlock (halfR, b);
             frontHalf (left, halfR, tankInL + off, halfL, off, b, n, jitter);
             backHalf (left, halfL, off, b, n);
-            delayTaps (fromDelayL4, delayL4, halfL, off, b);
             delayL4.processBlock (halfL, b);
         }
         off += b;
@@ -860,6 +874,30 @@ void progenitor_f::processSamples (float* inL, float* inR, float* outL, float* o
                count, none);
 }
 
+namespace
+{
+
+/** The core's output taps' sums per side, differences in float and weighting in double (tap (k):
+    tap[k − 1]); the sums' own pointers tell the compiler that they overlap no tap. */
+void sumCoreTaps (const float* const* taps, float* __restrict sumL, float* __restrict sumR, std::int64_t n) noexcept
+{
+    const float* const t2 = taps[1];
+    const float* const t3 = taps[2];
+    const float* const t4 = taps[3];
+    const float* const t5 = taps[4];
+    const float* const t8 = taps[7];
+    const float* const t9 = taps[8];
+    const float* const t10 = taps[9];
+    const float* const t11 = taps[10];
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        sumL[i] = static_cast<float> (0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
+        sumR[i] = static_cast<float> (0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
+    }
+}
+
+} // namespace
+
 void progenitor_f::prepareCorePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
     fillModulation (n, nullptr, 0.0f);
@@ -872,20 +910,7 @@ void progenitor_f::prepareCorePass (const float* inL, const float* inR, std::int
         tankInR[i] = inputLowpassR.process (dcBlockR.process (dryInR[i]));
     }
     runTankBlock (n, noJitter, nullptr, nullptr);
-    const float* const t2 = tapValues[1];
-    const float* const t3 = tapValues[2];
-    const float* const t4 = tapValues[3];
-    const float* const t5 = tapValues[4];
-    const float* const t8 = tapValues[7];
-    const float* const t9 = tapValues[8];
-    const float* const t10 = tapValues[9];
-    const float* const t11 = tapValues[10];
-    for (std::int64_t i = 0; i < n; ++i)
-    {
-        // Differences in float, weighting in double.
-        tapOutL[i] = static_cast<float> (0.125 * t11[i] + 0.938 * t9[i] + 0.438 * (t8[i] - t10[i]));
-        tapOutR[i] = static_cast<float> (0.125 * t5[i] + 0.938 * t3[i] + 0.438 * (t2[i] - t4[i]));
-    }
+    sumCoreTaps (tapReads, tapOutL, tapOutR, n);
 }
 
 } // namespace fv3

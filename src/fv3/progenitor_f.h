@@ -26,8 +26,8 @@
 // A pass (blockSize samples) fills, in order: tankMod and combMod (fillModulation, the two smoothers
 // side by side in lanes 0, 1), the read offsets of every modulated element in one sweep (fillTracks),
 // dryIn and tankIn (the input side, see progenitor2_f.h), then
-// runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair): tapValues, then
-// tapOut and the output. Lanes within the tank: frontPair runs the pre-bass allpasses and bass filters
+// runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair), the taps (read in
+// place in the plain delays, copied out of the allpass buffers: tapReads), then tapOut and the output. Lanes within the tank: frontPair runs the pre-bass allpasses and bass filters
 // of both halves (pre-bass L, R at sample j + 1, bass L, R at sample j), both dampings (L, R) and the
 // four modulated allpasses (modL1, modL2, modR1, modR2) side by side; modulatedPair runs one half's
 // two modulated allpasses in lanes 0, 1; the other elements run one at a time over a chunk.
@@ -172,12 +172,12 @@ protected:
         A track asked for at another depth is computed again when asked. */
     void fillTracks (std::int64_t n, std::initializer_list<trackUse> more = {}) noexcept;
 
-    /** Registers the next tap: its values appear in tapValues[number of taps registered before]. */
+    /** Registers the next tap: its values appear at tapReads[number of taps registered before]. */
     void addTap (tapSource source, const std::int64_t* offset) noexcept;
 
     /** Runs the tank over the n samples of the pass from tankInL/R with the modulation tankMod and the
         feedback jitter (zeros for none); the optional allpasses shape the feedback before the bass filters.
-        Fills tapValues with every registered tap after each sample. */
+        Points tapReads at every registered tap's values over the pass. */
     void runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
 
     /** The tank modulation of n samples into tankMod (the LFO plus jitter · noise[i] when noise is given,
@@ -245,7 +245,9 @@ protected:
     static constexpr int maxTaps = 30;
     tapRequest tapRequests[maxTaps] = {};
     int tapCount = 0;
-    float tapValues[maxTaps][blockSize] = {};
+    float tapValues[maxTaps][blockSize] = {}; // the taps of the allpass buffers, copied out
+    /** Tap t's values over the pass: tapReads[t][i] for sample i (in a plain delay, or tapValues[t]). */
+    const float* tapReads[maxTaps] = {};
 
     // Per-pass work arrays.
     float tankMod[blockSize] = {}; // tank modulation m
@@ -274,7 +276,7 @@ private:
         biquad_f* preBass;
         float sign;
         modTrack& dnestTrack;
-        tapSource delay2Taps, nestInnerTaps, nestOuterTaps, delay3Taps, dnest1Taps, dnest2Taps, dnest3Taps;
+        tapSource nestInnerTaps, nestOuterTaps, dnest1Taps, dnest2Taps, dnest3Taps;
     };
 
     /** first (offsets p1, jitter sign · jitter), then the plain delay `between`, then second (offsets p2,
@@ -293,10 +295,8 @@ private:
     void frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
                     std::int64_t n, const float* jitter) noexcept;
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
-        allpass, delay3 and the double-nested allpass, with their taps (the input of the last delay). */
+        allpass, delay3 and the double-nested allpass, with the allpasses' taps (the input of the last delay). */
     void backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
-    /** A plain delay over b samples from pass position off, in place in x, with its taps. */
-    void delayWithTaps (tapSource source, delay_f& line, float* x, std::int64_t off, std::int64_t b) noexcept;
     /** A half's nested allpass over b samples from pass position off, in place in x, with its taps. */
     void nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
     /** A half's double-nested allpass over b samples from pass position off, in place in x, with its taps. */
@@ -318,11 +318,14 @@ private:
           for i ≥ delayR4's length is backR[i − that length];
           frontL[i], frontR[i] = frontPair (fbL[i], fbR[i]);
           delayR3 takes nestR (delayR2 (frontR[i]));  delayL4 takes dnestL (delayL3 (nestL (delayL2 (frontL[i])))).
-        Taps are read from each element's buffer as it runs. */
+        The allpasses' taps are copied out of their buffers as they run. */
     void runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
                          const float* jitter) noexcept;
-    /** The taps of a plain delay over b samples at pass position off, from its input (before it runs). */
-    void delayTaps (tapSource source, const delay_f& line, const float* in, std::int64_t off, std::int64_t b) noexcept;
+    /** The plain delay a tap source names, or nullptr when it names an allpass buffer. */
+    const delay_f* tappedDelay (tapSource source) const noexcept;
+    /** Starts the taps of a pass of n samples: makes room for the pass in every plain delay and points
+        tapReads at the delays' taps in place and at tapValues for the others. */
+    void startTaps (std::int64_t n) noexcept;
     /** The older part of the taps of an element's buffer (before it runs). */
     void bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of, std::int64_t off,
                            std::int64_t b) noexcept;

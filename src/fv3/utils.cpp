@@ -56,6 +56,27 @@ std::unique_ptr<float[]> newSamples (std::int64_t n)
     return std::unique_ptr<float[]> (new float[static_cast<std::size_t> (n)]());
 }
 
+void linearRing::allocate (std::int64_t n)
+{
+    if (n < 1 || n > std::numeric_limits<std::int64_t>::max() / 4 - headroom - slack)
+        throw std::bad_alloc();
+    storage = newSamples (headroom + n + slack);
+    size = n;
+    cursor = start() + n;
+}
+
+void linearRing::resizeCarrying (std::int64_t n)
+{
+    if (n == size)
+        return;
+    linearRing fresh;
+    fresh.allocate (n);
+    const std::int64_t kept = std::min (size, n); // the newest of the pending samples
+    if (kept > 0)
+        std::copy (cursor - kept, cursor, fresh.cursor - kept);
+    *this = std::move (fresh);
+}
+
 SIMD_HOT_LOOP void ring::delayBlock (float* x, std::int64_t count) noexcept
 {
     // A delay at least as long as the stretch swaps it with the buffer; a shorter one outputs its whole

@@ -94,6 +94,67 @@ std::int64_t nextPrime (std::int64_t n) noexcept;
 /** Allocates n zeroed samples; throws std::bad_alloc when n is below 1 or its byte count overflows. */
 std::unique_ptr<float[]> newSamples (std::int64_t n);
 
+/** Sample storage with the semantics of a ring of `size` samples, kept linear so that neither reads
+    nor writes ever wrap: inputs are written at `cursor`, which moves on by one per sample, and the last
+    `size` inputs lie just before it (cursor[−k] is the input of k − 1 samples ago, 1 ≤ k ≤ size). When
+    the room after them runs out they are moved back to the start; only reserve() does that, so a
+    pointer into the storage stays valid over the writes a reserve() made room for. */
+struct linearRing
+{
+    /** Samples before the oldest input, which lane code may read (and discard) when it loads four
+        neighbouring samples at once. */
+    static constexpr std::int64_t headroom = 3;
+    /** Room for writes after the history: the most one reserve() can make room for. */
+    static constexpr std::int64_t slack = 1024;
+
+    std::unique_ptr<float[]> storage;
+    std::int64_t size = 0;
+    float* cursor = nullptr;
+
+    /** Replaces the storage by a zeroed history of n ≥ 1 samples (the cursor after it). On allocation
+        failure nothing changes and std::bad_alloc propagates. */
+    void allocate (std::int64_t n);
+
+    /** Resizes the history to n ≥ 1 samples keeping the pending output (the oldest inputs, due next):
+        growing puts zeros before it, shrinking drops its oldest samples. Allocates only when the size
+        changes; on allocation failure nothing changes and std::bad_alloc propagates. */
+    void resizeCarrying (std::int64_t n);
+
+    /** Zeroes the storage and puts the cursor after the history. */
+    void clear() noexcept
+    {
+        if (size <= 0)
+            return;
+        std::fill_n (storage.get(), headroom + size + slack, 0.0f);
+        cursor = start() + size;
+    }
+
+    /** Releases the storage (size 0). */
+    void release() noexcept
+    {
+        storage.reset();
+        size = 0;
+        cursor = nullptr;
+    }
+
+    /** Makes room for n ≤ slack more writes at the cursor without moving the history in between. */
+    void reserve (std::int64_t n) noexcept
+    {
+        if (cursor + n > start() + size + slack)
+            rewind();
+    }
+
+    /** Moves the history back to the start. */
+    void rewind() noexcept
+    {
+        std::copy (cursor - size, cursor, start());
+        cursor = start() + size;
+    }
+
+    /** Where the history starts after a rewind. */
+    float* start() const noexcept { return storage.get() + headroom; }
+};
+
 /** Circular sample storage as the elements use it: a buffer, its size and the position used next. */
 struct ring
 {

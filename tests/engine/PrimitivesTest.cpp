@@ -84,25 +84,40 @@ TEST (DelayF, ResizeKeepsPendingOutput)
 
 TEST (DelayF, BlockProcessingMatchesSampleProcessing)
 {
-    // Delays shorter and longer than the block, and blocks longer than the internal stretch.
+    // Delays shorter and longer than the block, blocks longer than the room one reserve makes, and taps
+    // read in place over a block (what tap(k) reads after each sample).
     for (std::int64_t size : { 1, 2, 7, 300, 1000 })
     {
         fv3::delay_f a, b;
         a.setsize (size);
         b.setsize (size);
-        for (int round = 0; round < 3; ++round)
+        int round = 0;
+        for (std::size_t length : { 700, 2500, 3, 1024, 1 })
         {
-            std::vector<float> block (700);
+            std::vector<float> block (length);
             for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<float> (round * 1000 + static_cast<int> (i) + 1);
-            std::vector<float> expected;
+                block[i] = static_cast<float> (++round * 10000 + static_cast<int> (i) + 1);
+            const auto count = static_cast<std::int64_t> (length);
+            const bool tapped = count <= fv3::linearRing::slack;
+            const std::int64_t k = std::min<std::int64_t> (size, 5);
+            const float* origin = nullptr;
+            if (tapped)
+            {
+                b.reserve (count);
+                origin = b.tapOrigin (k);
+            }
+            std::vector<float> expected, taps;
             for (float x : block)
+            {
                 expected.push_back (a.process (x));
-            std::vector<float> taps (block.size());
-            b.tapBlock (block.data(), std::min<std::int64_t> (size, 5), taps.data(), static_cast<std::int64_t> (taps.size()));
-            b.processBlock (block.data(), static_cast<std::int64_t> (block.size()));
+                taps.push_back (a.tap (k));
+            }
+            b.processBlock (block.data(), count);
             EXPECT_EQ (block, expected) << size;
-            EXPECT_EQ (taps.back(), a.tap (std::min<std::int64_t> (size, 5))) << size;
+            if (tapped)
+            {
+                EXPECT_EQ (std::vector<float> (origin, origin + count), taps) << size;
+            }
         }
     }
 }
