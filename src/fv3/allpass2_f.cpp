@@ -9,44 +9,37 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept
+SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
+    // Four samples at a time where each reads samples written at least four before it, so that a
+    // group's reads meet none of its writes.
+    const bool vectors = inner.size >= 4 && outer.size >= 4;
+    const float4 gi4 (gi), go4 (go), di4 (di), do4 (dO);
     for (std::int64_t done = 0; done < count;)
     {
-        // Runs up to the next wrap of either buffer need no index tests.
-        const std::int64_t run = std::min ({ count - done, inner.size - inner.index, outer.size - outer.index });
-        float* const in = inner.buffer.get() + inner.index - done;
-        float* const out = outer.buffer.get() + outer.index - done;
-        std::int64_t i = done;
+        const std::int64_t n = std::min (count - done, linearRing::slack);
+        reserve (n);
+        float* const in = inner.cursor;
+        float* const out = outer.cursor;
+        const float* const innerRead = in - inner.size;
+        const float* const outerRead = out - outer.size;
+        float* const y = x + done;
+        std::int64_t i = 0;
+        for (; vectors && i + 4 <= n; i += 4)
         {
-            // Four samples at a time: each sample reads and then writes its own positions, which are
-            // distinct within a run, so the group's reads meet none of its writes.
-            const float4 gi4 (gi), go4 (go), di4 (di), do4 (dO);
-            for (; i + 4 <= done + run; i += 4)
-            {
-                float4 u, v;
-                const float4 y = allpass2Step (float4::load (x + i), float4::load (out + i), float4::load (in + i), go4, gi4, do4, di4, u, v);
-                v.store (out + i);
-                u.store (in + i);
-                u.store (innerWritten + i);
-                v.store (outerWritten + i);
-                y.store (x + i);
-            }
+            float4 u, v;
+            const float4 r = allpass2Step (float4::load (y + i), float4::load (outerRead + i), float4::load (innerRead + i), go4,
+                                           gi4, do4, di4, u, v);
+            v.store (out + i);
+            u.store (in + i);
+            r.store (y + i);
         }
-        for (; i < done + run; ++i)
-        {
-            float u, v;
-            const float y = allpass2Step (x[i], out[i], in[i], go, gi, dO, di, u, v);
-            out[i] = v;
-            in[i] = u;
-            innerWritten[i] = u;
-            outerWritten[i] = v;
-            x[i] = y;
-        }
-        inner.advance (run);
-        outer.advance (run);
-        done += run;
+        for (; i < n; ++i)
+            y[i] = allpass2Step (y[i], outerRead[i], innerRead[i], go, gi, dO, di, in[i], out[i]);
+        inner.cursor += n;
+        outer.cursor += n;
+        done += n;
     }
 }
 
@@ -56,16 +49,15 @@ void allpass2_f::setsize (std::int64_t innerLen, std::int64_t outerLen)
         return;
     if (innerLen == inner.size && outerLen == outer.size)
     {
-        inner.clear();
-        outer.clear();
+        mute();
         return;
     }
     // Allocate both before touching the element, so a failure leaves it as it was.
-    ring freshInner, freshOuter;
+    linearRing freshInner, freshOuter;
     try
     {
-        freshInner.reallocate (innerLen);
-        freshOuter.reallocate (outerLen);
+        freshInner.allocate (innerLen);
+        freshOuter.allocate (outerLen);
     }
     catch (const std::bad_alloc&)
     {
@@ -78,8 +70,8 @@ void allpass2_f::setsize (std::int64_t innerLen, std::int64_t outerLen)
 
 void allpass2_f::mute() noexcept
 {
-    inner.zero();
-    outer.zero();
+    inner.clear();
+    outer.clear();
 }
 
 } // namespace fv3

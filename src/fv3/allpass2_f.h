@@ -23,37 +23,43 @@ inline T allpass2Step (T x, T b2, T b1, T go, T gi, T dO, T di, T& innerWritten,
 class allpass2_f
 {
 public:
-    /** One sample; requires storage. */
+    /** One sample; requires storage. Each buffer gives the sample written `size` samples ago. */
     float process (float x) noexcept
     {
-        float* const outerSlot = outer.buffer.get() + outer.index;
-        float* const innerSlot = inner.buffer.get() + inner.index;
-        const float out = allpass2Step (x, *outerSlot, *innerSlot, outerFeedback, innerFeedback, outerDecay, innerDecay,
-                                        *innerSlot, *outerSlot);
-        inner.index = inner.next (inner.index);
-        outer.index = outer.next (outer.index);
+        reserve (1);
+        const float out = allpass2Step (x, outer.cursor[-outer.size], inner.cursor[-inner.size], outerFeedback, innerFeedback,
+                                        outerDecay, innerDecay, *inner.cursor, *outer.cursor);
+        ++inner.cursor;
+        ++outer.cursor;
         return out;
     }
 
-    /** Runs process() over count samples in place, keeping the values written to the inner and the
-        outer buffer (for taps). */
-    void processBlock (float* x, std::int64_t count, float* innerWritten, float* outerWritten) noexcept;
+    /** Runs process() over count samples in place. */
+    void processBlock (float* x, std::int64_t count) noexcept;
 
-    /** The inner and outer buffers, for taps. */
-    const ring& innerLine() const noexcept { return inner; }
-    const ring& outerLine() const noexcept { return outer; }
+    /** Makes room in both buffers for n ≤ linearRing::slack samples: until they have been processed,
+        the tap origins stay valid. */
+    void reserve (std::int64_t n) noexcept
+    {
+        inner.reserve (n);
+        outer.reserve (n);
+    }
+    /** Taps of offset k read in place over the next samples, after reserve() for them: origin[i] is what
+        innerTap(k) (outerTap(k)) will read after sample i. */
+    const float* innerTapOrigin (std::int64_t k) const noexcept { return inner.cursor + 1 - k; }
+    const float* outerTapOrigin (std::int64_t k) const noexcept { return outer.cursor + 1 - k; }
 
     /** Sizes both buffers (zeroed, no carry-over); ignored unless both lengths are at least 1.
         On allocation failure the element keeps its old storage. */
     void setsize (std::int64_t innerLen, std::int64_t outerLen);
 
-    /** Zeroes both buffers; the indices stay. */
+    /** Zeroes both buffers. */
     void mute() noexcept;
 
-    /** Inner buffer at position index − k (0 < k ≤ inner size). */
-    float innerTap (std::int64_t k) const noexcept { return inner.behind (k); }
-    /** Outer buffer at position index − k (0 < k ≤ outer size). */
-    float outerTap (std::int64_t k) const noexcept { return outer.behind (k); }
+    /** The inner buffer's sample written k − 1 samples ago (0 < k ≤ inner size). */
+    float innerTap (std::int64_t k) const noexcept { return inner.cursor[-k]; }
+    /** The outer buffer's sample written k − 1 samples ago (0 < k ≤ outer size). */
+    float outerTap (std::int64_t k) const noexcept { return outer.cursor[-k]; }
 
     void setinnerfeedback (float v) noexcept { innerFeedback = v; }
     void setouterfeedback (float v) noexcept { outerFeedback = v; }
@@ -71,8 +77,8 @@ private:
     float outerFeedback = 0.0f;
     float innerDecay = 0.0f;
     float outerDecay = 0.0f;
-    ring inner;
-    ring outer;
+    linearRing inner;
+    linearRing outer;
 };
 
 } // namespace fv3

@@ -9,70 +9,50 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t count, float* written1, float* written2,
-                                             float* written3) noexcept
+SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t count) noexcept
 {
-    // Past 2 · modSize the buffer1 reads need no wrapping (see allpassm_f::processBlock); runs there, up to
-    // the next wrap of any index, need no index tests.
-    const std::int64_t wrapFree = 2 * modSize + 1;
-    // Groups of four need every read at least four samples old.
-    const bool vectors = line1.size - 2 * modSize >= 4 && line2.size >= 4 && line3.size >= 4;
+    // Four samples at a time where every read is at least four samples old and buffer1's older sample
+    // never wraps to the newest (a depth of at least one sample keeps the whole offset below 2 · modSize),
+    // so that a group's reads meet none of its writes and buffer1 is read as a plain array.
+    const bool vectors = line1.size - 2 * modSize >= 4 && modSize >= 1 && line2.size >= 4 && line3.size >= 4;
     const allpass3Gains<float> scalar = gains<float>();
     const allpass3Gains<float4> g = gains<float4>();
     for (std::int64_t done = 0; done < count;)
     {
-        std::int64_t run = std::min ({ count - done, line1.size - readIndex1, line1.size - line1.index,
-                                       line2.size - line2.index, line3.size - line3.index });
-        if (readIndex1 < wrapFree)
+        const std::int64_t n = std::min (count - done, linearRing::slack);
+        reserve (n);
+        float* const y = x + done;
+        const modpoints q = p + done;
+        std::int64_t i = 0;
+        if (vectors)
         {
-            run = std::min (run, wrapFree - readIndex1);
-            for (std::int64_t i = done; i < done + run; ++i)
-                x[i] = step (x[i], p[i], scalar, written1[i], written2[i], written3[i]);
-        }
-        else
-        {
-            const float* const read = line1.buffer.get() + readIndex1 - done;
-            float* const s1 = line1.buffer.get() + line1.index - done;
-            float* const s2 = line2.buffer.get() + line2.index - done;
-            float* const s3 = line3.buffer.get() + line3.index - done;
-            std::int64_t i = done;
-            if (vectors)
+            // read[j − whole] is the newer sample of sample j, read[j − whole − 1] the older one.
+            const float* const read = line1.cursor - newerAge (0);
+            const float* const b2 = line2.cursor - line2.size;
+            const float* const b3 = line3.cursor - line3.size;
+            float* const s1 = line1.cursor;
+            float* const s2 = line2.cursor;
+            float* const s3 = line3.cursor;
+            for (; i + 4 <= n; i += 4)
             {
-                // Four samples at a time: within a group no read meets a value the group writes.
-                for (; i + 4 <= done + run; i += 4)
-                {
-                    const float4 a = float4::interleaveLow (float4::load2 (read + i - p[i].whole - 1),
-                                                            float4::load2 (read + i + 1 - p[i + 1].whole - 1));
-                    const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - p[i + 2].whole - 1),
-                                                            float4::load2 (read + i + 3 - p[i + 3].whole - 1));
-                    float4 w3, w2, w1;
-                    const float4 out = allpass3Step (float4::load (x + i), float4::load (s3 + i), float4::load (s2 + i),
-                                                     float4::lowHalves (a, b), float4::highHalves (a, b),
-                                                     float4::load (p.frac + i), float4::load (p.rest + i), g, w3, w2, w1);
-                    w3.store (s3 + i);
-                    w3.store (written3 + i);
-                    w2.store (s2 + i);
-                    w2.store (written2 + i);
-                    w1.store (s1 + i);
-                    w1.store (written1 + i);
-                    out.store (x + i);
-                }
+                const float4 a = float4::interleaveLow (float4::load2 (read + i - q[i].whole - 1),
+                                                        float4::load2 (read + i + 1 - q[i + 1].whole - 1));
+                const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - q[i + 2].whole - 1),
+                                                        float4::load2 (read + i + 3 - q[i + 3].whole - 1));
+                float4 w3, w2, w1;
+                const float4 out = allpass3Step (float4::load (y + i), float4::load (b3 + i), float4::load (b2 + i),
+                                                 float4::lowHalves (a, b), float4::highHalves (a, b), float4::load (q.frac + i),
+                                                 float4::load (q.rest + i), g, w3, w2, w1);
+                w3.store (s3 + i);
+                w2.store (s2 + i);
+                w1.store (s1 + i);
+                out.store (y + i);
             }
-            for (; i < done + run; ++i)
-            {
-                const float* const r = read + i - p[i].whole;
-                float w3, w2, w1;
-                x[i] = allpass3Step (x[i], s3[i], s2[i], r[-1], r[0], p[i].frac, p[i].rest, scalar, w3, w2, w1);
-                s3[i] = written3[i] = w3;
-                s2[i] = written2[i] = w2;
-                s1[i] = written1[i] = w1;
-            }
-            readIndex1 = readIndex1 + run < line1.size ? readIndex1 + run : readIndex1 + run - line1.size;
-            line1.advance (run);
-            line2.advance (run);
-            line3.advance (run);
         }
-        done += run;
+        for (; i < n; ++i)
+            y[i] = step (y[i], q[i], scalar, i);
+        advance (n);
+        done += n;
     }
 }
 
@@ -83,19 +63,17 @@ void allpass3_f::setsize (std::int64_t n1, std::int64_t mod, std::int64_t n2, st
     mod = std::clamp<std::int64_t> (mod, 0, n1);
     if (n1 + mod == line1.size && n2 == line2.size && n3 == line3.size)
     {
-        line1.clear();
-        line2.clear();
-        line3.clear();
+        mute();
     }
     else
     {
         // Allocate all three before touching the element, so a failure leaves it as it was.
-        ring fresh1, fresh2, fresh3;
+        linearRing fresh1, fresh2, fresh3;
         try
         {
-            fresh1.reallocate (n1 + mod);
-            fresh2.reallocate (n2);
-            fresh3.reallocate (n3);
+            fresh1.allocate (n1 + mod);
+            fresh2.allocate (n2);
+            fresh3.allocate (n3);
         }
         catch (const std::bad_alloc&)
         {
@@ -108,15 +86,13 @@ void allpass3_f::setsize (std::int64_t n1, std::int64_t mod, std::int64_t n2, st
     }
     modSize = mod;
     depth = static_cast<float> (mod);
-    readIndex1 = readStart();
 }
 
 void allpass3_f::mute() noexcept
 {
     line1.clear();
-    line2.zero();
-    line3.zero();
-    readIndex1 = readStart();
+    line2.clear();
+    line3.clear();
 }
 
 } // namespace fv3

@@ -41,40 +41,42 @@ public:
     /** One sample with the buffer1 read offset p; requires storage. */
     float process (float x, const modpoint& p) noexcept
     {
-        float w1, w2, w3;
-        return step (x, p, gains<float>(), w1, w2, w3);
+        reserve (1);
+        const float out = step (x, p, gains<float>(), 0);
+        advance (1);
+        return out;
     }
 
-    /** Runs process() over count samples in place, sample i with offset p[i], keeping the values written
-        to the three buffers (for taps). */
-    void processBlock (float* x, modpoints p, std::int64_t count, float* written1, float* written2,
-                       float* written3) noexcept;
+    /** Runs process() over count samples in place, sample i with offset p[i]. */
+    void processBlock (float* x, modpoints p, std::int64_t count) noexcept;
 
-    /** The three buffers, for taps. */
-    const ring& line1View() const noexcept { return line1; }
-    const ring& line2View() const noexcept { return line2; }
-    const ring& line3View() const noexcept { return line3; }
-
-    /** The offset from buffer1's write index that reads what tap1(k) reads. */
-    std::int64_t tap1WriteOffset (std::int64_t k) const noexcept
+    /** Makes room in the three buffers for n ≤ linearRing::slack samples: until they have been
+        processed, the tap origins stay valid. */
+    void reserve (std::int64_t n) noexcept
     {
-        const std::int64_t d = (k - readStart()) % line1.size;
-        return d > 0 ? d : d + line1.size;
+        line1.reserve (n);
+        line2.reserve (n);
+        line3.reserve (n);
     }
+    /** Taps of offset k read in place over the next samples, after reserve() for them: origin[i] is what
+        tap1(k) (tap2(k), tap3(k)) will read after sample i. */
+    const float* tap1Origin (std::int64_t k) const noexcept { return line1.cursor + 1 - tap1Age (k); }
+    const float* tap2Origin (std::int64_t k) const noexcept { return line2.cursor + 1 - k; }
+    const float* tap3Origin (std::int64_t k) const noexcept { return line3.cursor + 1 - k; }
 
     /** Sizes the buffers: N1 + mod (mod limited to [0, N1]), N2 and N3 zeroed samples, no carry-over.
         Ignored unless N1, N2 and N3 are at least 1. On allocation failure the element keeps its old storage. */
     void setsize (std::int64_t n1, std::int64_t mod, std::int64_t n2, std::int64_t n3);
 
-    /** Zeroes the buffers and restarts buffer1's indices. */
+    /** Zeroes the buffers. */
     void mute() noexcept;
 
-    /** buffer1 at position readIndex1 − k (0 < k ≤ size1). */
-    float tap1 (std::int64_t k) const noexcept { return line1.buffer[wrapOnce (readIndex1 - k, line1.size)]; }
-    /** buffer2 at position index2 − k (0 < k ≤ size2). */
-    float tap2 (std::int64_t k) const noexcept { return line2.behind (k); }
-    /** buffer3 at position index3 − k (0 < k ≤ size3). */
-    float tap3 (std::int64_t k) const noexcept { return line3.behind (k); }
+    /** buffer1 k samples before its read position of offset 0 (0 < k ≤ size1, wrapping as a ring of size1). */
+    float tap1 (std::int64_t k) const noexcept { return line1.cursor[-tap1Age (k)]; }
+    /** buffer2's sample written k − 1 samples ago (0 < k ≤ size2). */
+    float tap2 (std::int64_t k) const noexcept { return line2.cursor[-k]; }
+    /** buffer3's sample written k − 1 samples ago (0 < k ≤ size3). */
+    float tap3 (std::int64_t k) const noexcept { return line3.cursor[-k]; }
 
     void setfeedback1 (float v) noexcept { feedback1 = v; }
     void setfeedback2 (float v) noexcept { feedback2 = v; }
@@ -96,24 +98,41 @@ public:
     float getdepth() const noexcept { return depth; }
 
 private:
-    /** process() with the given gains; w1, w2 and w3 take the values written to the three buffers. */
-    float step (float x, const modpoint& p, const allpass3Gains<float>& g, float& w1, float& w2, float& w3) noexcept
+    // Ages: a buffer's sample written a − 1 samples ago is cursor[−a] (1 ≤ a ≤ size). buffer1 is read
+    // as a ring of size1 whose read position runs 2 · modSize ahead of its write position: offset 0
+    // reads age size1 − 2 · modSize, the ring's position `size1` samples on being the same one.
+
+    /** Age of the newer of the two buffer1 samples read for a whole offset. */
+    std::int64_t newerAge (std::int64_t whole) const noexcept
     {
-        float* const buf1 = line1.buffer.get();
-        float* const slot2 = line2.buffer.get() + line2.index;
-        float* const slot3 = line3.buffer.get() + line3.index;
-        const std::int64_t r = readIndex1 - p.whole < 0 ? readIndex1 - p.whole + line1.size : readIndex1 - p.whole;
-        const std::int64_t r1 = r < 1 ? r - 1 + line1.size : r - 1;
-        float v3, v2, v1;
-        const float out = allpass3Step (x, *slot3, *slot2, buf1[r1], buf1[r], p.frac, p.rest, g, v3, v2, v1);
-        *slot3 = w3 = v3;
-        *slot2 = w2 = v2;
-        buf1[line1.index] = w1 = v1;
-        line1.index = line1.next (line1.index);
-        readIndex1 = line1.next (readIndex1);
-        line2.index = line2.next (line2.index);
-        line3.index = line3.next (line3.index);
-        return out;
+        const std::int64_t age = line1.size - 2 * modSize + whole;
+        return age >= 1 ? age : line1.size;
+    }
+    /** Age of the sample before it in the ring: one older, or the newest after the oldest. */
+    std::int64_t olderAge (std::int64_t newer) const noexcept { return newer < line1.size ? newer + 1 : 1; }
+    /** Age of what tap1(k) reads. */
+    std::int64_t tap1Age (std::int64_t k) const noexcept
+    {
+        const std::int64_t d = (k - 2 * modSize) % line1.size;
+        return d > 0 ? d : d + line1.size;
+    }
+
+    /** process() with the given gains as sample i after the cursors (which stay). */
+    float step (float x, const modpoint& p, const allpass3Gains<float>& g, std::int64_t i) noexcept
+    {
+        const std::int64_t newer = newerAge (p.whole);
+        float* const c1 = line1.cursor + i;
+        float* const c2 = line2.cursor + i;
+        float* const c3 = line3.cursor + i;
+        return allpass3Step (x, c3[-line3.size], c2[-line2.size], c1[-olderAge (newer)], c1[-newer], p.frac, p.rest, g, *c3, *c2, *c1);
+    }
+
+    /** Moves the three cursors on by n samples written after them. */
+    void advance (std::int64_t n) noexcept
+    {
+        line1.cursor += n;
+        line2.cursor += n;
+        line3.cursor += n;
     }
 
     /** The feedbacks and decays as samples of type T (all lanes alike). */
@@ -123,19 +142,16 @@ private:
         return { T (feedback1), T (feedback2), T (feedback3), T (decay1), T (decay2), T (decay3) };
     }
 
-    std::int64_t readStart() const noexcept { return line1.size > 0 ? (2 * modSize) % line1.size : 0; }
-
     float feedback1 = 0.0f;
     float feedback2 = 0.0f;
     float feedback3 = 0.0f;
-    ring line1; // buffer1 (modulated) with its write index
-    ring line2;
-    ring line3;
+    linearRing line1; // buffer1 (modulated)
+    linearRing line2;
+    linearRing line3;
     float decay1 = 0.0f;
     float decay2 = 0.0f;
     float decay3 = 0.0f;
     float depth = 0.0f;
-    std::int64_t readIndex1 = 0;
     std::int64_t modSize = 0;
 };
 

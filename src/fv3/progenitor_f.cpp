@@ -453,7 +453,6 @@ void progenitor_f::addTap (tapSource source, const std::int64_t* offset) noexcep
 {
     if (tapCount >= maxTaps)
         return;
-    tapsFrom[source].numbers[tapsFrom[source].count++] = static_cast<std::int8_t> (tapCount);
     tapRequests[tapCount++] = { source, offset };
 }
 
@@ -496,63 +495,59 @@ void progenitor_f::fillTracks (std::int64_t n, std::initializer_list<trackUse> m
     allpassm_f::modulateTracks (tankMod, n, targets, count);
 }
 
-const delay_f* progenitor_f::tappedDelay (tapSource source) const noexcept
+const float* progenitor_f::tapOrigin (const tapRequest& tap) const noexcept
 {
-    switch (source)
+    const std::int64_t k = *tap.offset;
+    switch (tap.source)
     {
         case fromDelayL2:
-            return &delayL2;
+            return delayL2.tapOrigin (k);
         case fromDelayL3:
-            return &delayL3;
+            return delayL3.tapOrigin (k);
         case fromDelayL4:
-            return &delayL4;
+            return delayL4.tapOrigin (k);
         case fromDelayR2:
-            return &delayR2;
+            return delayR2.tapOrigin (k);
         case fromDelayR3:
-            return &delayR3;
+            return delayR3.tapOrigin (k);
         case fromDelayR4:
-            return &delayR4;
-        default:
-            return nullptr;
+            return delayR4.tapOrigin (k);
+        case fromNestLInner:
+            return nestL.innerTapOrigin (k);
+        case fromNestLOuter:
+            return nestL.outerTapOrigin (k);
+        case fromNestRInner:
+            return nestR.innerTapOrigin (k);
+        case fromNestROuter:
+            return nestR.outerTapOrigin (k);
+        case fromDnestL1:
+            return dnestL.tap1Origin (k);
+        case fromDnestL2:
+            return dnestL.tap2Origin (k);
+        case fromDnestL3:
+            return dnestL.tap3Origin (k);
+        case fromDnestR1:
+            return dnestR.tap1Origin (k);
+        case fromDnestR2:
+            return dnestR.tap2Origin (k);
+        case fromDnestR3:
+            return dnestR.tap3Origin (k);
     }
+    return nullptr;
 }
 
 void progenitor_f::startTaps (std::int64_t n) noexcept
 {
-    // A plain delay's inputs of the pass land next to its history without moving it, so what its taps
-    // read over the pass lies in one run of its storage. The allpass buffers' taps are copied out as
-    // their elements run.
+    // The inputs of the pass land next to each buffer's history without moving it, so what a tap reads
+    // over the pass lies in one run of its buffer.
     for (delay_f* d : { &delayL1, &delayL2, &delayL3, &delayL4, &delayR1, &delayR2, &delayR3, &delayR4 })
         d->reserve (n);
+    for (allpass2_f* e : { &nestL, &nestR })
+        e->reserve (n);
+    for (allpass3_f* e : { &dnestL, &dnestR })
+        e->reserve (n);
     for (int t = 0; t < tapCount; ++t)
-    {
-        const delay_f* const line = tappedDelay (tapRequests[t].source);
-        tapReads[t] = line != nullptr ? line->tapOrigin (*tapRequests[t].offset) : tapValues[t];
-    }
-}
-
-SIMD_HOT_LOOP void progenitor_f::bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of,
-                                                   std::int64_t off, std::int64_t b) noexcept
-{
-    const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i)
-    {
-        const int t = list.numbers[i];
-        const std::int64_t k = *tapRequests[t].offset;
-        line.tapBeforeBlock (buffer1Of ? buffer1Of->tap1WriteOffset (k) : k, tapValues[t] + off, b);
-    }
-}
-
-SIMD_HOT_LOOP void progenitor_f::bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of,
-                                                  std::int64_t off, std::int64_t b) noexcept
-{
-    const tapList& list = tapsFrom[source];
-    for (int i = 0; i < list.count; ++i)
-    {
-        const int t = list.numbers[i];
-        const std::int64_t k = *tapRequests[t].offset;
-        ring::tapFromBlock (written, buffer1Of ? buffer1Of->tap1WriteOffset (k) : k, tapValues[t] + off, b);
-    }
+        tapReads[t] = tapOrigin (tapRequests[t]);
 }
 
 SIMD_HOT_LOOP void progenitor_f::loopInput (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t b) noexcept
@@ -662,32 +657,17 @@ SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, 
     }
 }
 
-void progenitor_f::nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept
+void progenitor_f::dnestBlock (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
-    bufferTapsBefore (h.nestInnerTaps, h.nest.innerLine(), nullptr, off, b);
-    bufferTapsBefore (h.nestOuterTaps, h.nest.outerLine(), nullptr, off, b);
-    h.nest.processBlock (x, b, written1, written2);
-    bufferTapsAfter (h.nestInnerTaps, written1, nullptr, off, b);
-    bufferTapsAfter (h.nestOuterTaps, written2, nullptr, off, b);
-}
-
-void progenitor_f::dnestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
-{
-    bufferTapsBefore (h.dnest1Taps, h.dnest.line1View(), &h.dnest, off, b);
-    bufferTapsBefore (h.dnest2Taps, h.dnest.line2View(), nullptr, off, b);
-    bufferTapsBefore (h.dnest3Taps, h.dnest.line3View(), nullptr, off, b);
-    h.dnest.processBlock (x, offsets (h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b, written1, written2, written3);
-    bufferTapsAfter (h.dnest1Taps, written1, &h.dnest, off, b);
-    bufferTapsAfter (h.dnest2Taps, written2, nullptr, off, b);
-    bufferTapsAfter (h.dnest3Taps, written3, nullptr, off, b);
+    h.dnest.processBlock (x, offsets (h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b);
 }
 
 SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
 {
     h.delay2.processBlock (x, b);
-    nestWithTaps (h, x, off, b);
+    h.nest.processBlock (x, b);
     h.delay3.processBlock (x, b);
-    dnestWithTaps (h, x, off, b, n);
+    dnestBlock (h, x, off, b, n);
 }
 
 bool progenitor_f::frontsPair (const tankHalf& left, const tankHalf& right) const noexcept
@@ -820,13 +800,13 @@ SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tan
     delayR4.peek (halfR, hist);
     float* const rightOut = halfR + hist;
     right.delay3.peek (rightOut, b);
-    dnestWithTaps (right, rightOut, off, b, n);
+    dnestBlock (right, rightOut, off, b, n);
     delayR4.push (rightOut, b); // its outputs were peeked
 
     frontPair (left, right, off, b, n, jitter, rightFront);
 
     right.delay2.processBlock (rightFront, b);
-    nestWithTaps (right, rightFront, off, b);
+    right.nest.processBlock (rightFront, b);
     right.delay3.push (rightFront, b); // its outputs were peeked and have passed the double-nested allpass
 
     backHalf (left, halfL, off, b, n);
@@ -835,10 +815,8 @@ SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tan
 
 SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
 {
-    const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus,
-                          fromNestLInner, fromNestLOuter, fromDnestL1, fromDnestL2, fromDnestL3 };
-    const tankHalf right { dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus,
-                           fromNestRInner, fromNestROuter, fromDnestR1, fromDnestR2, fromDnestR3 };
+    const tankHalf left { dampL, modL1, delayL1, modL2, delayL2, nestL, delayL3, dnestL, bassL, preBassL, 1.0f, dnestPlus };
+    const tankHalf right { dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus };
     startTaps (n);
     const bool paired = frontsPair (left, right);
     // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right

@@ -245,8 +245,7 @@ protected:
     static constexpr int maxTaps = 30;
     tapRequest tapRequests[maxTaps] = {};
     int tapCount = 0;
-    float tapValues[maxTaps][blockSize] = {}; // the taps of the allpass buffers, copied out
-    /** Tap t's values over the pass: tapReads[t][i] for sample i (in a plain delay, or tapValues[t]). */
+    /** Tap t's values over the pass: tapReads[t][i] for sample i, in the buffer it reads. */
     const float* tapReads[maxTaps] = {};
 
     // Per-pass work arrays.
@@ -276,7 +275,6 @@ private:
         biquad_f* preBass;
         float sign;
         modTrack& dnestTrack;
-        tapSource nestInnerTaps, nestOuterTaps, dnest1Taps, dnest2Taps, dnest3Taps;
     };
 
     /** first (offsets p1, jitter sign · jitter), then the plain delay `between`, then second (offsets p2,
@@ -297,10 +295,8 @@ private:
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
         allpass, delay3 and the double-nested allpass, with the allpasses' taps (the input of the last delay). */
     void backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
-    /** A half's nested allpass over b samples from pass position off, in place in x, with its taps. */
-    void nestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b) noexcept;
-    /** A half's double-nested allpass over b samples from pass position off, in place in x, with its taps. */
-    void dnestWithTaps (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    /** A half's double-nested allpass over b samples from pass position off, in place in x. */
+    void dnestBlock (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** True when frontPair() can run the two fronts side by side. */
     bool frontsPair (const tankHalf& left, const tankHalf& right) const noexcept;
     /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
@@ -321,25 +317,11 @@ private:
         The allpasses' taps are copied out of their buffers as they run. */
     void runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
                          const float* jitter) noexcept;
-    /** The plain delay a tap source names, or nullptr when it names an allpass buffer. */
-    const delay_f* tappedDelay (tapSource source) const noexcept;
-    /** Starts the taps of a pass of n samples: makes room for the pass in every plain delay and points
-        tapReads at the delays' taps in place and at tapValues for the others. */
+    /** Where a tap reads the next samples in place (after its buffer's reserve() for them). */
+    const float* tapOrigin (const tapRequest& tap) const noexcept;
+    /** Starts the taps of a pass of n samples: makes room for the pass in every tapped buffer, so that
+        nothing moves while it runs, and points tapReads at the taps' values in place. */
     void startTaps (std::int64_t n) noexcept;
-    /** The older part of the taps of an element's buffer (before it runs). */
-    void bufferTapsBefore (tapSource source, const ring& line, const allpass3_f* buffer1Of, std::int64_t off,
-                           std::int64_t b) noexcept;
-    /** The newer part of those taps, from what the element wrote. */
-    void bufferTapsAfter (tapSource source, const float* written, const allpass3_f* buffer1Of, std::int64_t off,
-                          std::int64_t b) noexcept;
-
-    /** The taps registered for one buffer, by number. */
-    struct tapList
-    {
-        std::int8_t numbers[maxTaps] = {};
-        int count = 0;
-    };
-    tapList tapsFrom[fromDnestR3 + 1];
 
     // Work arrays of the tank.
     float halfL[blockSize] = {};
@@ -347,7 +329,6 @@ private:
     float rightFront[blockSize] = {}; // the right front's output
     float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
     float feedbackIn[blockSize] = {};
-    float written1[blockSize] = {}, written2[blockSize] = {}, written3[blockSize] = {}; // element writes, for taps
     float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
     void applyDiffusion();

@@ -1,5 +1,5 @@
 // Small helpers shared by the engine classes: the flush rule, safe length
-// conversions, the prime search and sample storage with carried-over content.
+// conversions, the prime search and sample storage (circular, or linear with ring semantics).
 #pragma once
 
 #include "simd/float8.h"
@@ -71,12 +71,6 @@ struct modpointArrays
     alignas (16) float frac[size] = {};
     alignas (16) float rest[size] = {};
 };
-
-/** Wraps a position into [0, size) after one step past either end. */
-inline std::int64_t wrapOnce (std::int64_t p, std::int64_t size) noexcept
-{
-    return p < 0 ? p + size : (p >= size ? p - size : p);
-}
 
 /** Limits v to [lo, hi]; NaN gives lo. */
 inline float clampFloat (float v, float lo, float hi) noexcept
@@ -162,30 +156,11 @@ struct ring
     std::int64_t size = 0;
     std::int64_t index = 0;
 
-    /** Zeroes the samples; the position stays. */
-    void zero() noexcept
-    {
-        if (size > 0)
-            std::fill_n (buffer.get(), size, 0.0f);
-    }
-
     /** Zeroes the samples and restarts at position 0. */
     void clear() noexcept
     {
-        zero();
-        index = 0;
-    }
-
-    /** Replaces the storage by n zeroed samples (reusing it when the size is unchanged); index 0. */
-    void reallocate (std::int64_t n)
-    {
-        if (n == size)
-        {
-            clear();
-            return;
-        }
-        buffer = newSamples (n);
-        size = n;
+        if (size > 0)
+            std::fill_n (buffer.get(), size, 0.0f);
         index = 0;
     }
 
@@ -242,36 +217,6 @@ struct ring
 
     /** Delays count samples in place by size samples, as a plain delay on this storage. Requires storage. */
     void delayBlock (float* x, std::int64_t count) noexcept;
-
-    /** First part of a tap of offset k (0 < k ≤ size) over a block of count samples about to be written
-        from the current position: out[i] for the samples i < k − 1, whose tap still reads values written
-        before the block. Call before the block is written. */
-    void tapBeforeBlock (std::int64_t k, float* out, std::int64_t count) const noexcept
-    {
-        std::int64_t p = index + 1 - k; // the position the tap reads after sample 0
-        if (p < 0)
-            p += size;
-        const std::int64_t n = std::min (count, k - 1);
-        const std::int64_t first = std::min (n, size - p); // up to the end of the buffer, then from its start
-        copySamples (buffer.get() + p, first, out);
-        copySamples (buffer.get(), n - first, out + first);
-    }
-
-    /** Second part of such a tap: out[i] = written[i + 1 − k] for k − 1 ≤ i < count, where written holds
-        the values the block wrote. */
-    static void tapFromBlock (const float* written, std::int64_t k, float* out, std::int64_t count) noexcept
-    {
-        const std::int64_t from = std::max<std::int64_t> (k - 1, 0);
-        if (from < count)
-            copySamples (written + from + 1 - k, count - from, out + from);
-    }
-
-    /** The sample at position index − k, wrapped once (0 < k ≤ size). */
-    float behind (std::int64_t k) const noexcept
-    {
-        const std::int64_t p = index - k;
-        return buffer[p < 0 ? p + size : p];
-    }
 
     /** Moves the position n steps on (0 ≤ n ≤ size), wrapping by comparison. */
     void advance (std::int64_t n) noexcept

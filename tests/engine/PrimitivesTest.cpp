@@ -394,55 +394,148 @@ TEST (Allpass3F, EchoTakesAllThreeDelaysAtRestModulation)
     EXPECT_EQ (arrival, 6 + 4 + 5);
 }
 
+namespace
+{
+
+/** A test signal of n samples: impulses every 17 samples over a slow sine. */
+std::vector<float> impulsesOverSine (int n)
+{
+    std::vector<float> x (static_cast<std::size_t> (n));
+    for (int i = 0; i < n; ++i)
+        x[static_cast<std::size_t> (i)] = (i % 17 == 0) ? 1.0f : 0.1f * std::sin (0.37f * static_cast<float> (i));
+    return x;
+}
+
+} // namespace
+
 TEST (NestedAllpasses, BlockProcessingMatchesSampleProcessing)
 {
+    // Buffers long enough for four samples at a time and too short for it (and, for the double-nested
+    // allpass, no modulation depth: the older buffer1 sample is then the newest). Each block is run
+    // after a first one, and its taps are read in place over it.
     constexpr int n = 300;
-    std::vector<float> x (n);
-    for (int i = 0; i < n; ++i)
-        x[i] = (i % 17 == 0) ? 1.0f : 0.1f * std::sin (0.37f * static_cast<float> (i));
+    const std::vector<float> x = impulsesOverSine (n);
+    struct Nested
+    {
+        std::int64_t inner, outer;
+    };
+    for (const Nested c : { Nested { 23, 11 }, Nested { 3, 2 }, Nested { 4, 9 } })
+    {
+        fv3::allpass2_f a, b;
+        for (auto* e : { &a, &b })
+        {
+            e->setsize (c.inner, c.outer);
+            e->setinnerfeedback (0.5f);
+            e->setouterfeedback (-0.4f);
+            e->setinnerdecay (0.95f);
+            e->setouterdecay (0.9f);
+        }
+        const std::int64_t ks[] = { 1, std::min<std::int64_t> (5, c.inner), c.inner };
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<float> expected, block = x;
+            std::vector<std::vector<float>> taps (6);
+            for (float v : x)
+            {
+                expected.push_back (a.process (v));
+                for (int t = 0; t < 3; ++t)
+                {
+                    taps[t].push_back (a.innerTap (ks[t]));
+                    taps[3 + t].push_back (a.outerTap (std::min (ks[t], c.outer)));
+                }
+            }
+            b.reserve (n);
+            std::vector<const float*> origins;
+            for (int t = 0; t < 3; ++t)
+                origins.push_back (b.innerTapOrigin (ks[t]));
+            for (int t = 0; t < 3; ++t)
+                origins.push_back (b.outerTapOrigin (std::min (ks[t], c.outer)));
+            b.processBlock (block.data(), n);
+            EXPECT_EQ (block, expected) << c.inner << " " << c.outer;
+            for (std::size_t t = 0; t < origins.size(); ++t)
+                EXPECT_EQ (std::vector<float> (origins[t], origins[t] + n), taps[t]) << c.inner << " " << c.outer << " tap " << t;
+        }
+    }
 
+    struct DoubleNested
+    {
+        std::int64_t n1, mod, n2, n3;
+    };
+    for (const DoubleNested c : { DoubleNested { 29, 6, 13, 17 }, DoubleNested { 5, 0, 3, 2 }, DoubleNested { 9, 2, 4, 4 } })
+    {
+        fv3::allpass3_f a, b;
+        for (auto* e : { &a, &b })
+        {
+            e->setsize (c.n1, c.mod, c.n2, c.n3);
+            e->setfeedback1 (0.3f);
+            e->setfeedback2 (-0.5f);
+            e->setfeedback3 (0.45f);
+            e->setdecay1 (0.97f);
+            e->setdecay2 (0.96f);
+            e->setdecay3 (0.95f);
+        }
+        fv3::modpointArrays<n> points;
+        for (int i = 0; i < n; ++i)
+            points.out().set (i, a.modulate (std::sin (0.05f * static_cast<float> (i)) * 1.2f));
+        const std::int64_t size1 = a.getsize1();
+        const std::int64_t k1[] = { 1, std::min<std::int64_t> (7, size1), size1 };
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<float> expected, block = x;
+            std::vector<std::vector<float>> taps (5);
+            for (int i = 0; i < n; ++i)
+            {
+                expected.push_back (a.process (x[static_cast<std::size_t> (i)], points.in()[i]));
+                for (int t = 0; t < 3; ++t)
+                    taps[t].push_back (a.tap1 (k1[t]));
+                taps[3].push_back (a.tap2 (c.n2));
+                taps[4].push_back (a.tap3 (1));
+            }
+            b.reserve (n);
+            std::vector<const float*> origins;
+            for (int t = 0; t < 3; ++t)
+                origins.push_back (b.tap1Origin (k1[t]));
+            origins.push_back (b.tap2Origin (c.n2));
+            origins.push_back (b.tap3Origin (1));
+            b.processBlock (block.data(), points.in(), n);
+            EXPECT_EQ (block, expected) << c.n1 << " " << c.mod;
+            for (std::size_t t = 0; t < origins.size(); ++t)
+                EXPECT_EQ (std::vector<float> (origins[t], origins[t] + n), taps[t]) << c.n1 << " " << c.mod << " tap " << t;
+        }
+    }
+}
+
+TEST (NestedAllpasses, BlocksLongerThanTheRoomReservedMatchSampleProcessing)
+{
+    constexpr int n = 2500;
+    const std::vector<float> x = impulsesOverSine (n);
     fv3::allpass2_f a, b;
+    fv3::allpass3_f c, d;
     for (auto* e : { &a, &b })
     {
         e->setsize (23, 11);
         e->setinnerfeedback (0.5f);
         e->setouterfeedback (-0.4f);
-        e->setinnerdecay (0.95f);
-        e->setouterdecay (0.9f);
     }
-    std::vector<float> expected (n), block = x, inner (n), outer (n);
-    for (int i = 0; i < n; ++i)
-        expected[i] = a.process (x[i]);
-    b.processBlock (block.data(), n, inner.data(), outer.data());
-    EXPECT_EQ (block, expected);
-    EXPECT_EQ (b.innerTap (5), a.innerTap (5));
-    EXPECT_EQ (b.outerTap (11), a.outerTap (11));
-    EXPECT_EQ (inner[n - 1], a.innerTap (1)); // the value written last
-
-    fv3::allpass3_f c, d;
     for (auto* e : { &c, &d })
     {
         e->setsize (29, 6, 13, 17);
         e->setfeedback1 (0.3f);
-        e->setfeedback2 (-0.5f);
         e->setfeedback3 (0.45f);
-        e->setdecay1 (0.97f);
-        e->setdecay2 (0.96f);
-        e->setdecay3 (0.95f);
     }
     fv3::modpointArrays<n> points;
     for (int i = 0; i < n; ++i)
-        points.out().set (i, c.modulate (std::sin (0.05f * static_cast<float> (i)) * 1.2f));
-    std::vector<float> w1 (n), w2 (n), w3 (n);
-    block = x;
+        points.out().set (i, c.modulate (std::sin (0.01f * static_cast<float> (i))));
+    std::vector<float> expected2, expected3, block2 = x, block3 = x;
     for (int i = 0; i < n; ++i)
-        expected[i] = c.process (x[i], points.in()[i]);
-    d.processBlock (block.data(), points.in(), n, w1.data(), w2.data(), w3.data());
-    EXPECT_EQ (block, expected);
-    for (std::int64_t k : { 1, 7, 20, 35 })
-        EXPECT_EQ (d.tap1 (k), c.tap1 (k)) << k;
-    EXPECT_EQ (w2[n - 1], c.tap2 (1));
-    EXPECT_EQ (w3[n - 1], c.tap3 (1));
+    {
+        expected2.push_back (a.process (x[static_cast<std::size_t> (i)]));
+        expected3.push_back (c.process (x[static_cast<std::size_t> (i)], points.in()[i]));
+    }
+    b.processBlock (block2.data(), n);
+    d.processBlock (block3.data(), points.in(), n);
+    EXPECT_EQ (block2, expected2);
+    EXPECT_EQ (block3, expected3);
 }
 
 TEST (DelaylineF, ReturnsInputOfSizeSamplesAgoAndReadsTaps)
