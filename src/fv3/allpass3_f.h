@@ -103,13 +103,9 @@ private:
     // reads age size1 − 2 · modSize, the ring's position `size1` samples on being the same one.
 
     /** Age of the newer of the two buffer1 samples read for a whole offset. */
-    std::int64_t newerAge (std::int64_t whole) const noexcept
-    {
-        const std::int64_t age = line1.size - 2 * modSize + whole;
-        return age >= 1 ? age : line1.size;
-    }
+    std::int64_t newerAge (std::int64_t whole) const noexcept { return line1.ringAge (line1.size - 2 * modSize + whole); }
     /** Age of the sample before it in the ring: one older, or the newest after the oldest. */
-    std::int64_t olderAge (std::int64_t newer) const noexcept { return newer < line1.size ? newer + 1 : 1; }
+    std::int64_t olderAge (std::int64_t newer) const noexcept { return line1.ringAge (newer + 1); }
     /** Age of what tap1(k) reads. */
     std::int64_t tap1Age (std::int64_t k) const noexcept
     {

@@ -70,6 +70,7 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
 
 SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, modpoints p, const float* jitter, float sign, std::int64_t count) noexcept
 {
+    constexpr std::int64_t slack = linearRing::slack;
     if (count > slack)
     {
         for (std::int64_t done = 0; done < count; done += slack)
@@ -81,7 +82,7 @@ SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, modpoints p, const float*
     reserve (count);
     const float g = feedback, d = decay;
     float s = state, gNow = feedbackNow;
-    float* const write = cursor;
+    float* const write = line.cursor;
     if (plainReads())
     {
         const float* const read = readOrigin();
@@ -91,7 +92,7 @@ SIMD_HOT_LOOP void allpassm_f::processBlock (float* x, modpoints p, const float*
             gNow = g + sign * jitter[i];
             x[i] = allpassmStep (x[i], r[-1], r[0], p[i].rest, gNow, d, s, write[i]);
         }
-        cursor += count;
+        line.cursor += count;
         state = s;
         feedbackNow = gNow;
         return;
@@ -105,21 +106,19 @@ void allpassm_f::setsize (std::int64_t n, std::int64_t mod)
     if (n < 1)
         return;
     mod = std::clamp<std::int64_t> (mod, 0, n);
-    if (n + mod != size || mod != modSize)
+    if (n + mod != line.size || mod != modSize)
     {
         try
         {
-            if (n > std::numeric_limits<std::int64_t>::max() / 4 - slack)
+            if (n > std::numeric_limits<std::int64_t>::max() / 4)
                 throw std::bad_alloc();
-            storage = newSamples (headroom + n + mod + slack);
+            line.allocate (n + mod);
         }
         catch (const std::bad_alloc&)
         {
             std::fprintf (stderr, "allpassm::setsize(%" PRId64 ") bad_alloc\n", n + mod);
             throw;
         }
-        size = n + mod;
-        capacity = size + slack;
         modSize = mod;
     }
     depth = static_cast<float> (mod);
@@ -130,19 +129,9 @@ void allpassm_f::setsize (std::int64_t n, std::int64_t mod)
 
 void allpassm_f::mute() noexcept
 {
-    if (size > 0)
-    {
-        std::fill_n (storage.get(), headroom + capacity, 0.0f);
-        cursor = history() + size;
-    }
+    line.clear();
     state = 0.0f;
     feedbackNow = feedback;
-}
-
-void allpassm_f::rewind() noexcept
-{
-    std::copy (cursor - size, cursor, history());
-    cursor = history() + size;
 }
 
 } // namespace fv3

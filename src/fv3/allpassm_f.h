@@ -91,7 +91,7 @@ public:
         reserve (1);
         feedbackNow = feedback + jitter;
         const float a = older (p), b = newer (p);
-        return allpassmStep (x, a, b, p.rest, feedbackNow, decay, state, *cursor++);
+        return allpassmStep (x, a, b, p.rest, feedbackNow, decay, state, *line.cursor++);
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i] and jitter sign · jitter[i]. */
@@ -112,7 +112,7 @@ public:
     float getdecay() const noexcept { return decay; }
     float getdepth() const noexcept { return depth; }
     /** Buffer length: nominal delay plus depth. */
-    std::int64_t getsize() const noexcept { return size; }
+    std::int64_t getsize() const noexcept { return line.size; }
     std::int64_t getmodsize() const noexcept { return modSize; }
 
     // Direct access for code that runs several elements side by side (see progenitor2_f).
@@ -123,58 +123,32 @@ public:
     bool plainReads() const noexcept { return modSize >= 1 && readLag() >= 1; }
     /** Samples from the newest sample read at offset 0 to the write cursor: every sample read was
         written at least this many samples before the sample that reads it. */
-    std::int64_t readLag() const noexcept { return size - 2 * modSize; }
-    /** Makes room for n ≤ 1024 more samples without moving the history in between. */
-    void reserve (std::int64_t n) noexcept
-    {
-        if (cursor + n > history() + capacity)
-            rewind();
-    }
-    /** Samples in the buffer before the oldest one of the history, which lane code may read (and
-        discard) when it loads four neighbouring samples at once. */
-    static constexpr std::int64_t headroom = 3;
+    std::int64_t readLag() const noexcept { return line.size - 2 * modSize; }
+    /** Makes room for n ≤ linearRing::slack more samples without moving the history in between. */
+    void reserve (std::int64_t n) noexcept { line.reserve (n); }
     /** Where the next input is written. */
-    float* writeCursor() noexcept { return cursor; }
-    /** The newer of the two samples read for offset 0 (see plainReads()). */
-    const float* readOrigin() const noexcept { return cursor - readLag(); }
+    float* writeCursor() noexcept { return line.cursor; }
+    /** The newer of the two samples read for offset 0 (see plainReads()). Lane code may read up to
+        linearRing::headroom samples before the oldest one (and discard them). */
+    const float* readOrigin() const noexcept { return line.cursor - readLag(); }
     /** Moves on by n samples written through writeCursor() (after reserve(n)). */
-    void advance (std::int64_t n) noexcept { cursor += n; }
+    void advance (std::int64_t n) noexcept { line.cursor += n; }
     float& interpolationState() noexcept { return state; }
     void setfeedbacknow (float v) noexcept { feedbackNow = v; }
 
 private:
-    // The buffer is linear: inputs are written at `cursor`, which moves on by one per sample; the last
-    // `size` inputs lie just before it. When the end is reached they are moved back to the start, so
-    // neither reads nor writes ever wrap. This keeps the ring semantics of a buffer of `size` samples
-    // whose read index runs 2 · modSize ahead of its write index.
-
-    /** Samples beyond the history, written before the history is moved back. */
-    static constexpr std::int64_t slack = 1024;
+    // The buffer (linearRing) keeps the ring semantics of a buffer of `size` samples whose read index
+    // runs 2 · modSize ahead of its write index.
 
     /** Age (samples since written, 1 … size) of the newer sample read for offset p, as the ring reads it. */
-    std::int64_t newerAge (const modpoint& p) const noexcept
-    {
-        const std::int64_t age = readLag() + p.whole;
-        return age >= 1 ? age : size;
-    }
-    float newer (const modpoint& p) const noexcept { return cursor[-newerAge (p)]; }
+    std::int64_t newerAge (const modpoint& p) const noexcept { return line.ringAge (readLag() + p.whole); }
+    float newer (const modpoint& p) const noexcept { return line.cursor[-newerAge (p)]; }
     /** The sample before it in the ring: one sample older, or the newest input after the oldest one. */
-    float older (const modpoint& p) const noexcept
-    {
-        const std::int64_t age = newerAge (p) + 1;
-        return cursor[-(age <= size ? age : 1)];
-    }
-
-    void rewind() noexcept;
-    /** Where the history starts after a rewind. */
-    float* history() const noexcept { return storage.get() + headroom; }
+    float older (const modpoint& p) const noexcept { return line.cursor[-line.ringAge (newerAge (p) + 1)]; }
 
     float feedback = 0.0f;
     float feedbackNow = 0.0f;
-    std::unique_ptr<float[]> storage;
-    std::int64_t capacity = 0;
-    float* cursor = nullptr;
-    std::int64_t size = 0; // delay plus depth
+    linearRing line; // delay plus depth
     float state = 0.0f;
     float decay = 0.0f;
     float depth = 0.0f;

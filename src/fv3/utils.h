@@ -147,6 +147,10 @@ struct linearRing
 
     /** Where the history starts after a rewind. */
     float* start() const noexcept { return storage.get() + headroom; }
+
+    /** The age (cursor[−age]) that a ring of `size` samples reads for an age one step outside 1 … size:
+        its age 0 is its oldest sample, its age size + 1 its newest. */
+    std::int64_t ringAge (std::int64_t age) const noexcept { return age < 1 ? age + size : (age > size ? age - size : age); }
 };
 
 /** Circular sample storage as the elements use it: a buffer, its size and the position used next. */
