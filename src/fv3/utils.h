@@ -98,8 +98,11 @@ struct linearRing
     /** Samples before the oldest input, which lane code may read (and discard) when it loads four
         neighbouring samples at once. */
     static constexpr std::int64_t headroom = 3;
-    /** Room for writes after the history: the most one reserve() can make room for. */
-    static constexpr std::int64_t slack = 1024;
+    /** Room for writes after the history: the most one reserve() can make room for. Each move back
+        copies the history, so the room sets how often a buffer pays that copy; with 4096 samples the
+        tank is faster than with 1024 (a copy of its longest buffers every four passes) and than with
+        16 384 (more memory swept through the caches). */
+    static constexpr std::int64_t slack = 4096;
 
     std::unique_ptr<float[]> storage;
     std::int64_t size = 0;

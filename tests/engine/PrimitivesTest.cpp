@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <functional>
 #include <limits>
 #include <string>
@@ -92,7 +93,8 @@ TEST (DelayF, BlockProcessingMatchesSampleProcessing)
         a.setsize (size);
         b.setsize (size);
         int round = 0;
-        for (std::size_t length : { 700, 2500, 3, 1024, 1 })
+        constexpr auto room = static_cast<std::size_t> (fv3::linearRing::slack);
+        for (std::size_t length : { std::size_t { 700 }, room + 1500, std::size_t { 3 }, room, std::size_t { 1 } })
         {
             std::vector<float> block (length);
             for (std::size_t i = 0; i < block.size(); ++i)
@@ -507,7 +509,7 @@ TEST (NestedAllpasses, BlockProcessingMatchesSampleProcessing)
 
 TEST (NestedAllpasses, BlocksLongerThanTheRoomReservedMatchSampleProcessing)
 {
-    constexpr int n = 2500;
+    constexpr int n = static_cast<int> (fv3::linearRing::slack) + 1500;
     const std::vector<float> x = impulsesOverSine (n);
     fv3::allpass2_f a, b;
     fv3::allpass3_f c, d;
@@ -523,17 +525,17 @@ TEST (NestedAllpasses, BlocksLongerThanTheRoomReservedMatchSampleProcessing)
         e->setfeedback1 (0.3f);
         e->setfeedback3 (0.45f);
     }
-    fv3::modpointArrays<n> points;
+    const auto points = std::make_unique<fv3::modpointArrays<n>>();
     for (int i = 0; i < n; ++i)
-        points.out().set (i, c.modulate (std::sin (0.01f * static_cast<float> (i))));
+        points->out().set (i, c.modulate (std::sin (0.01f * static_cast<float> (i))));
     std::vector<float> expected2, expected3, block2 = x, block3 = x;
     for (int i = 0; i < n; ++i)
     {
         expected2.push_back (a.process (x[static_cast<std::size_t> (i)]));
-        expected3.push_back (c.process (x[static_cast<std::size_t> (i)], points.in()[i]));
+        expected3.push_back (c.process (x[static_cast<std::size_t> (i)], points->in()[i]));
     }
     b.processBlock (block2.data(), n);
-    d.processBlock (block3.data(), points.in(), n);
+    d.processBlock (block3.data(), points->in(), n);
     EXPECT_EQ (block2, expected2);
     EXPECT_EQ (block3, expected3);
 }
