@@ -49,7 +49,7 @@ void delay_f::setsize (std::int64_t n)
         return;
     try
     {
-        line.resizeCarrying (n);
+        line.resizeCarrying (n, linearRing::silence::first); // the pending output comes after it
     }
     catch (const std::bad_alloc&)
     {

@@ -65,15 +65,15 @@ void linearRing::allocate (std::int64_t n)
     cursor = start() + n;
 }
 
-void linearRing::resizeCarrying (std::int64_t n)
+void linearRing::resizeCarrying (std::int64_t n, silence added)
 {
     if (n == size)
         return;
     linearRing fresh;
     fresh.allocate (n);
-    const std::int64_t kept = std::min (size, n); // the newest of the pending samples
+    const std::int64_t kept = std::min (size, n); // the newest samples
     if (kept > 0)
-        std::copy (cursor - kept, cursor, fresh.cursor - kept);
+        std::copy (cursor - kept, cursor, added == silence::first ? fresh.cursor - kept : fresh.start());
     *this = std::move (fresh);
 }
 

@@ -112,10 +112,16 @@ struct linearRing
         failure nothing changes and std::bad_alloc propagates. */
     void allocate (std::int64_t n);
 
-    /** Resizes the history to n ≥ 1 samples keeping the pending output (the oldest inputs, due next):
-        growing puts zeros before it, shrinking drops its oldest samples. Allocates only when the size
-        changes; on allocation failure nothing changes and std::bad_alloc propagates. */
-    void resizeCarrying (std::int64_t n);
+    /** Where a grown history puts its silence: before the kept samples (read out first) or after them. */
+    enum class silence
+    {
+        first,
+        last
+    };
+    /** Resizes the history to n ≥ 1 samples keeping its newest samples: shrinking drops the oldest ones,
+        growing adds silence before or after them. Allocates only when the size changes; on allocation
+        failure nothing changes and std::bad_alloc propagates. */
+    void resizeCarrying (std::int64_t n, silence added);
 
     /** Zeroes the storage and puts the cursor after the history. */
     void clear() noexcept
