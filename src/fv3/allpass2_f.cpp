@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpass2_f::processBlock (const float* x, float* out, std::int64_t count) noexcept
 {
     const float gi = innerFeedback, go = outerFeedback, di = innerDecay, dO = outerDecay;
     // Four samples at a time where each reads samples written at least four before it, so that a
@@ -20,23 +20,24 @@ SIMD_HOT_LOOP void allpass2_f::processBlock (float* x, std::int64_t count) noexc
     {
         const std::int64_t n = std::min (count - done, linearRing::slack);
         reserve (n);
-        float* const in = inner.cursor;
-        float* const out = outer.cursor;
-        const float* const innerRead = in - inner.size;
-        const float* const outerRead = out - outer.size;
-        float* const y = x + done;
+        float* const innerWrite = inner.cursor;
+        float* const outerWrite = outer.cursor;
+        const float* const innerRead = innerWrite - inner.size;
+        const float* const outerRead = outerWrite - outer.size;
+        const float* const from = x + done;
+        float* const y = out + done;
         std::int64_t i = 0;
         for (; vectors && i + 4 <= n; i += 4)
         {
             float4 u, v;
-            const float4 r = allpass2Step (float4::load (y + i), float4::load (outerRead + i), float4::load (innerRead + i), go4,
+            const float4 r = allpass2Step (float4::load (from + i), float4::load (outerRead + i), float4::load (innerRead + i), go4,
                                            gi4, do4, di4, u, v);
-            v.store (out + i);
-            u.store (in + i);
+            v.store (outerWrite + i);
+            u.store (innerWrite + i);
             r.store (y + i);
         }
         for (; i < n; ++i)
-            y[i] = allpass2Step (y[i], outerRead[i], innerRead[i], go, gi, dO, di, in[i], out[i]);
+            y[i] = allpass2Step (from[i], outerRead[i], innerRead[i], go, gi, dO, di, innerWrite[i], outerWrite[i]);
         inner.cursor += n;
         outer.cursor += n;
         done += n;

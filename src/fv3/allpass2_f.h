@@ -35,7 +35,9 @@ public:
     }
 
     /** Runs process() over count samples in place. */
-    void processBlock (float* x, std::int64_t count) noexcept;
+    void processBlock (float* x, std::int64_t count) noexcept { processBlock (x, x, count); }
+    /** Runs process() over count samples from in into out (the same, or not overlapping). */
+    void processBlock (const float* in, float* out, std::int64_t count) noexcept;
 
     /** Makes room in both buffers for n ≤ linearRing::slack samples: until they have been processed,
         the tap origins stay valid. */

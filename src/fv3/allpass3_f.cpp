@@ -9,7 +9,7 @@
 namespace fv3
 {
 
-SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t count) noexcept
+SIMD_HOT_LOOP void allpass3_f::processBlock (const float* x, float* out, modpoints p, std::int64_t count) noexcept
 {
     // Four samples at a time where every read is at least four samples old and buffer1's older sample
     // never wraps to the newest (a depth of at least one sample keeps the whole offset below 2 · modSize),
@@ -21,7 +21,8 @@ SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t
     {
         const std::int64_t n = std::min (count - done, linearRing::slack);
         reserve (n);
-        float* const y = x + done;
+        const float* const from = x + done;
+        float* const y = out + done;
         const modpoints q = p + done;
         std::int64_t i = 0;
         if (vectors)
@@ -40,17 +41,17 @@ SIMD_HOT_LOOP void allpass3_f::processBlock (float* x, modpoints p, std::int64_t
                 const float4 b = float4::interleaveLow (float4::load2 (read + i + 2 - q[i + 2].whole - 1),
                                                         float4::load2 (read + i + 3 - q[i + 3].whole - 1));
                 float4 w3, w2, w1;
-                const float4 out = allpass3Step (float4::load (y + i), float4::load (b3 + i), float4::load (b2 + i),
-                                                 float4::lowHalves (a, b), float4::highHalves (a, b), float4::load (q.frac + i),
-                                                 float4::load (q.rest + i), g, w3, w2, w1);
+                const float4 result = allpass3Step (float4::load (from + i), float4::load (b3 + i), float4::load (b2 + i),
+                                                    float4::lowHalves (a, b), float4::highHalves (a, b), float4::load (q.frac + i),
+                                                    float4::load (q.rest + i), g, w3, w2, w1);
                 w3.store (s3 + i);
                 w2.store (s2 + i);
                 w1.store (s1 + i);
-                out.store (y + i);
+                result.store (y + i);
             }
         }
         for (; i < n; ++i)
-            y[i] = step (y[i], q[i], scalar, i);
+            y[i] = step (from[i], q[i], scalar, i);
         advance (n);
         done += n;
     }

@@ -48,7 +48,9 @@ public:
     }
 
     /** Runs process() over count samples in place, sample i with offset p[i]. */
-    void processBlock (float* x, modpoints p, std::int64_t count) noexcept;
+    void processBlock (float* x, modpoints p, std::int64_t count) noexcept { processBlock (x, x, p, count); }
+    /** Runs process() over count samples from in into out (the same, or not overlapping). */
+    void processBlock (const float* in, float* out, modpoints p, std::int64_t count) noexcept;
 
     /** Makes room in the three buffers for n ≤ linearRing::slack samples: until they have been
         processed, the tap origins stay valid. */

@@ -38,11 +38,6 @@ SIMD_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
     }
 }
 
-SIMD_HOT_LOOP void delay_f::peek (float* out, std::int64_t count) const noexcept
-{
-    copySamples (line.cursor - line.size, count, out);
-}
-
 void delay_f::setsize (std::int64_t n)
 {
     if (n < 1)

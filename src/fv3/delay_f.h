@@ -37,7 +37,16 @@ public:
     void push (const float* x, std::int64_t count) noexcept;
 
     /** The next count outputs (count ≤ size), without advancing. */
-    void peek (float* out, std::int64_t count) const noexcept;
+    void peek (float* out, std::int64_t count) const noexcept { copySamples (pending(), count, out); }
+
+    // In place, after reserve() for the samples: an element before the delay can write its output at
+    // writeCursor() and then advance(), and one after it read the delay's output at pending(), the
+    // same run of storage: pending()[i] is the output of the i-th sample from here, for i ≥ size the
+    // input written at writeCursor()[i − size].
+    const float* pending() const noexcept { return line.cursor - line.size; }
+    float* writeCursor() noexcept { return line.cursor; }
+    /** Moves on by n inputs written at writeCursor() (after reserve() for them). */
+    void advance (std::int64_t n) noexcept { line.cursor += n; }
 
     /** After a sample's write: the value at position index − k, the input of k − 1 samples ago (0 < k ≤ size). */
     float tap (std::int64_t k) const noexcept { return line.cursor[-k]; }

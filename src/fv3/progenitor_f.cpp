@@ -657,9 +657,10 @@ SIMD_HOT_LOOP void progenitor_f::frontHalf (const tankHalf& h, const float* fb, 
     }
 }
 
-void progenitor_f::dnestBlock (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
+void progenitor_f::dnestBlock (const tankHalf& h, const float* in, float* out, std::int64_t off, std::int64_t b,
+                               std::int64_t n) noexcept
 {
-    h.dnest.processBlock (x, offsets (h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b);
+    h.dnest.processBlock (in, out, offsets (h.dnestTrack, h.dnest.getdepth(), h.sign, n) + off, b);
 }
 
 SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept
@@ -667,7 +668,7 @@ SIMD_HOT_LOOP void progenitor_f::backHalf (const tankHalf& h, float* x, std::int
     h.delay2.processBlock (x, b);
     h.nest.processBlock (x, b);
     h.delay3.processBlock (x, b);
-    dnestBlock (h, x, off, b, n);
+    dnestBlock (h, x, x, off, b, n);
 }
 
 bool progenitor_f::frontsPair (const tankHalf& left, const tankHalf& right) const noexcept
@@ -686,17 +687,16 @@ inline float4 pairOf (const float* a, const float* b) noexcept
 } // namespace
 
 SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m,
-                                            std::int64_t n, const float* jitter, float* outR) noexcept
+                                            std::int64_t n, const float* jitter, const float* fbL, const float* fbR, float* outL,
+                                            float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
     // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
-    // modR1, modR2; each second allpass takes its plain delay's output, from the delay's pending samples
-    // (stream[0, hist)) and then from the first allpass's outputs (stored from stream[hist] on).
-    const float* const fbL = halfR;
-    const float* const fbR = feedbackIn;
+    // modR1, modR2; each second allpass takes its plain delay's output (streamX[j]): the delay's pending
+    // sample j and, past the delay's length, the first allpass's output that the delay took in at
+    // firstOutX.
     const float* const inL = tankInL + off;
     const float* const inR = tankInR + off;
-    float* const outL = halfL;
     const float depth = left.mod1.getdepth();
     const modpoints plus = offsets (tankPlus, depth, 1.0f, n) + off;
     const modpoints minus = offsets (tankMinus, depth, -1.0f, n) + off;
@@ -707,10 +707,8 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     const float* const jL = jitter + off;
     const float* const jR = jitter + off;
 
-    const std::int64_t histL = std::min (left.delay1.getsize(), m);
-    const std::int64_t histR = std::min (right.delay1.getsize(), m);
-    left.delay1.peek (streamL, histL);
-    right.delay1.peek (streamR, histR);
+    const float* const streamL = left.delay1.pending();
+    const float* const streamR = right.delay1.pending();
 
     allpassm_f* const mods[4] = { &left.mod1, &left.mod2, &right.mod1, &right.mod2 };
     for (allpassm_f* e : mods)
@@ -730,8 +728,8 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
                   mods[3]->interpolationState());
     float4 gNow (mods[0]->getfeedbacknow(), mods[1]->getfeedbacknow(), mods[2]->getfeedbacknow(),
                  mods[3]->getfeedbacknow());
-    float* const firstOutL = streamL + histL;
-    float* const firstOutR = streamR + histR;
+    float* const firstOutL = left.delay1.writeCursor();
+    float* const firstOutR = right.delay1.writeCursor();
 
     const float preStart[2] = { left.preBass->process (fbL[0]), right.preBass->process (fbR[0]) };
     biquad_f* const biquads[4] = { left.preBass, right.preBass, &left.bass, &right.bass };
@@ -785,32 +783,37 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
         mods[c]->setfeedbacknow (gLast[c]);
         mods[c]->advance (m);
     }
-    left.delay1.push (firstOutL, m); // the delays take the first allpasses' outputs (theirs were peeked)
-    right.delay1.push (firstOutR, m);
+    left.delay1.advance (m); // the delays have taken the first allpasses' outputs
+    right.delay1.advance (m);
 }
 
 SIMD_HOT_LOOP void progenitor_f::runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b,
                                                  std::int64_t n, const float* jitter) noexcept
 {
     // Over a chunk no longer than delayR3 the right half's double-nested allpass takes only delayR3's
-    // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback (halfR:
-    // delayR4's pending samples, then the right output from hist on). Both fronts then run side by side
-    // over the whole chunk, then the rest of each half.
-    const std::int64_t hist = std::min (delayR4.getsize(), b);
-    delayR4.peek (halfR, hist);
-    float* const rightOut = halfR + hist;
-    right.delay3.peek (rightOut, b);
-    dnestBlock (right, rightOut, off, b, n);
-    delayR4.push (rightOut, b); // its outputs were peeked
+    // pending samples, so it runs first; with delayR4 it gives the left half's whole feedback
+    // (delayR4's pending samples, then from delayR4's length on the right output it took in). Both
+    // fronts then run side by side over the whole chunk, then the rest of each half. The pointers into
+    // the delays are taken before the elements that write there move them on.
+    const float* const fbL = delayR4.pending();
+    const float* const fbR = delayL4.pending();
+    dnestBlock (right, right.delay3.pending(), delayR4.writeCursor(), off, b, n);
+    delayR4.advance (b);
 
-    frontPair (left, right, off, b, n, jitter, rightFront);
+    const float* const frontL = left.delay2.pending();
+    const float* const frontR = right.delay2.pending();
+    frontPair (left, right, off, b, n, jitter, fbL, fbR, left.delay2.writeCursor(), right.delay2.writeCursor());
+    left.delay2.advance (b);
+    right.delay2.advance (b);
 
-    right.delay2.processBlock (rightFront, b);
-    right.nest.processBlock (rightFront, b);
-    right.delay3.push (rightFront, b); // its outputs were peeked and have passed the double-nested allpass
+    right.nest.processBlock (frontR, right.delay3.writeCursor(), b);
+    right.delay3.advance (b);
 
-    backHalf (left, halfL, off, b, n);
-    delayL4.push (halfL, b); // its outputs were peeked into feedbackIn
+    const float* const backL = left.delay3.pending();
+    left.nest.processBlock (frontL, left.delay3.writeCursor(), b);
+    left.delay3.advance (b);
+    dnestBlock (left, backL, delayL4.writeCursor(), off, b, n);
+    delayL4.advance (b);
 }
 
 SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept
@@ -827,13 +830,13 @@ SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitt
         std::int64_t b = std::min (n - off, delayL4.getsize());
         if (paired)
             b = std::min (b, delayR3.getsize());
-        delayL4.peek (feedbackIn, b);
         if (paired)
         {
             runChunkPaired (left, right, off, b, n, jitter);
         }
         else
         {
+            delayL4.peek (feedbackIn, b);
             frontHalf (right, feedbackIn, tankInR + off, halfR, off, b, n, jitter);
             backHalf (right, halfR, off, b, n);
             delayR4.processBlock (halfR, b);

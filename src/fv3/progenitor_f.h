@@ -295,18 +295,19 @@ private:
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
         allpass, delay3 and the double-nested allpass, with the allpasses' taps (the input of the last delay). */
     void backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
-    /** A half's double-nested allpass over b samples from pass position off, in place in x. */
-    void dnestBlock (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
+    /** A half's double-nested allpass over b samples from pass position off, from in into out (the same,
+        or not overlapping). */
+    void dnestBlock (const tankHalf& h, const float* in, float* out, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** True when frontPair() can run the two fronts side by side. */
     bool frontsPair (const tankHalf& left, const tankHalf& right) const noexcept;
-    /** Both fronts over the m samples of a chunk at pass position off: the left one from halfR into halfL,
-        the right one from feedbackIn into outR. Per sample j, for X = L (fb = halfR) and R (fb = feedbackIn):
+    /** Both fronts over the m samples of a chunk at pass position off, from the feedbacks fbL, fbR into
+        outL, outR. Per sample j, for X = L and R:
           u = dampX ((bassX (preBassX (fb[j])) · bassgain + fb[j]) · loopgain + tankInX[off + j]);
           a = modX1 (u);  outX[j] = modX2 (j < dX1 ? delayX1's pending sample j : a of sample j − dX1);
         in lanes: the biquads (preBassL, preBassR at j + 1, bassL, bassR at j), the dampings (L, R) and the
-        allpasses (modL1, modL2, modR1, modR2); delayX1 then takes the chunk's a values. */
+        allpasses (modL1, modL2, modR1, modR2); delayX1 takes the a values in place, where modX2 reads them. */
     void frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
-                    const float* jitter, float* outR) noexcept;
+                    const float* jitter, const float* fbL, const float* fbR, float* outL, float* outR) noexcept;
     /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
         the fronts side by side. Per sample i of the chunk (each delay's output at i was written before
         the chunk, or within it at i − its length, as noted):
@@ -314,7 +315,8 @@ private:
           for i ≥ delayR4's length is backR[i − that length];
           frontL[i], frontR[i] = frontPair (fbL[i], fbR[i]);
           delayR3 takes nestR (delayR2 (frontR[i]));  delayL4 takes dnestL (delayL3 (nestL (delayL2 (frontL[i])))).
-        The allpasses' taps are copied out of their buffers as they run. */
+        Every element reads its input where the plain delay before it keeps it and writes its output
+        where the plain delay after it takes it in (see delay_f::pending). */
     void runChunkPaired (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t b, std::int64_t n,
                          const float* jitter) noexcept;
     /** Where a tap reads the next samples in place (after its buffer's reserve() for them). */
@@ -325,9 +327,7 @@ private:
 
     // Work arrays of the tank.
     float halfL[blockSize] = {};
-    float halfR[2 * blockSize] = {}; // the left feedback (paired fronts: delayR4's pending samples, then the right output)
-    float rightFront[blockSize] = {}; // the right front's output
-    float streamL[2 * blockSize] = {}, streamR[2 * blockSize] = {}; // the plain delays between the modulated allpasses
+    float halfR[blockSize] = {};
     float feedbackIn[blockSize] = {};
     float pairFirst[blockSize] = {}, pairDelayed[blockSize] = {}; // work arrays of modulatedPair
 
