@@ -24,20 +24,6 @@ SIMD_HOT_LOOP void delay_f::processBlock (float* x, std::int64_t count) noexcept
     }
 }
 
-SIMD_HOT_LOOP void delay_f::push (const float* x, std::int64_t count) noexcept
-{
-    if (line.size <= 0 || count <= 0)
-        return;
-    for (std::int64_t done = 0; done < count;)
-    {
-        const std::int64_t n = std::min (count - done, linearRing::slack);
-        line.reserve (n);
-        copySamples (x + done, n, line.cursor);
-        line.cursor += n;
-        done += n;
-    }
-}
-
 void delay_f::setsize (std::int64_t n)
 {
     if (n < 1)

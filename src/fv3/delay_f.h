@@ -24,17 +24,13 @@ public:
     /** Delays count samples in place; a delay without storage leaves them unchanged. */
     void processBlock (float* x, std::int64_t count) noexcept;
 
-    /** Makes room for n ≤ linearRing::slack samples: until they have been written, tapOrigin() stays
-        valid and nothing moves. */
+    /** Makes room for n ≤ linearRing::slack samples: until they have been written nothing moves, so
+        the pointers below stay valid. */
     void reserve (std::int64_t n) noexcept { line.reserve (n); }
 
     /** Tap of offset k (0 < k ≤ size) read in place over the next samples, after reserve() for them:
         origin[i] is what tap(k) will read after sample i. */
     const float* tapOrigin (std::int64_t k) const noexcept { return line.cursor + 1 - k; }
-
-    /** Stores count inputs as count calls of process() would, without producing the outputs (known from
-        peek()); a delay without storage ignores them. */
-    void push (const float* x, std::int64_t count) noexcept;
 
     /** The next count outputs (count ≤ size), without advancing. */
     void peek (float* out, std::int64_t count) const noexcept { copySamples (pending(), count, out); }
@@ -48,7 +44,7 @@ public:
     /** Moves on by n inputs written at writeCursor() (after reserve() for them). */
     void advance (std::int64_t n) noexcept { line.cursor += n; }
 
-    /** After a sample's write: the value at position index − k, the input of k − 1 samples ago (0 < k ≤ size). */
+    /** After a sample's write: the input of k − 1 samples ago (0 < k ≤ size). */
     float tap (std::int64_t k) const noexcept { return line.cursor[-k]; }
 
     /** Resizes to n samples keeping the pending output; sizes below 1 are ignored. */

@@ -124,9 +124,10 @@ TEST (DelayF, BlockProcessingMatchesSampleProcessing)
     }
 }
 
-TEST (DelayF, PushStoresLikeProcess)
+TEST (DelayF, WritingInPlaceStoresLikeProcessAndPendingReadsItsOutputs)
 {
-    // Blocks shorter and longer than the delay, starting from every kind of position.
+    // An element writes a block at writeCursor() and another reads the delay's outputs at pending():
+    // blocks shorter and longer than the delay (whose outputs then include the block's own start).
     for (std::int64_t size : { 1, 2, 7, 300, 1000 })
     {
         fv3::delay_f a, b;
@@ -135,12 +136,16 @@ TEST (DelayF, PushStoresLikeProcess)
         float next = 1.0f;
         for (std::int64_t count : { 3, 700, 1, 1500, 5 })
         {
-            std::vector<float> block (static_cast<std::size_t> (count));
+            std::vector<float> block (static_cast<std::size_t> (count)), expected;
             for (float& v : block)
                 v = next++;
             for (float x : block)
-                a.process (x);
-            b.push (block.data(), count);
+                expected.push_back (a.process (x));
+            b.reserve (count);
+            const float* const outputs = b.pending();
+            std::copy (block.begin(), block.end(), b.writeCursor());
+            b.advance (count);
+            EXPECT_EQ (std::vector<float> (outputs, outputs + count), expected) << size << " " << count;
             EXPECT_EQ (b.tap (1), a.tap (1)) << size << " " << count;
             EXPECT_EQ (b.tap (size), a.tap (size)) << size << " " << count;
         }
