@@ -26,11 +26,12 @@
 // A pass (blockSize samples) fills, in order: tankMod and combMod (fillModulation, the two smoothers
 // side by side in lanes 0, 1), the read offsets of every modulated element in one sweep (fillTracks),
 // dryIn and tankIn (the input side, see progenitor2_f.h), then
-// runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair), the taps (read in
-// place in the plain delays, copied out of the allpass buffers: tapReads), then tapOut and the output. Lanes within the tank: frontPair runs the pre-bass allpasses and bass filters
-// of both halves (pre-bass L, R at sample j + 1, bass L, R at sample j), both dampings (L, R) and the
-// four modulated allpasses (modL1, modL2, modR1, modR2) side by side; modulatedPair runs one half's
-// two modulated allpasses in lanes 0, 1; the other elements run one at a time over a chunk.
+// runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair), whose taps are read
+// in place in the buffers (tapReads), then tapOut and the output. Lanes within the tank: frontPair runs
+// the pre-bass allpasses and bass filters of both halves (pre-bass L, R at sample j + 1, bass L, R at
+// sample j), both dampings (L, R) and the four modulated allpasses (modL1, modL2, modR1, modR2) side by
+// side; modulatedPair runs one half's two modulated allpasses in lanes 0, 1; the other elements run one
+// at a time over a chunk.
 #pragma once
 
 #include "fv3/allpass2_f.h"
@@ -293,7 +294,7 @@ private:
     void frontHalf (const tankHalf& h, const float* fb, const float* in, float* x, std::int64_t off, std::int64_t b,
                     std::int64_t n, const float* jitter) noexcept;
     /** The rest of one half over b samples from pass position off, in place in x: delay2, the nested
-        allpass, delay3 and the double-nested allpass, with the allpasses' taps (the input of the last delay). */
+        allpass, delay3 and the double-nested allpass (the input of the last delay). */
     void backHalf (const tankHalf& h, float* x, std::int64_t off, std::int64_t b, std::int64_t n) noexcept;
     /** A half's double-nested allpass over b samples from pass position off, from in into out (the same,
         or not overlapping). */
@@ -325,7 +326,7 @@ private:
         nothing moves while it runs, and points tapReads at the taps' values in place. */
     void startTaps (std::int64_t n) noexcept;
 
-    // Work arrays of the tank.
+    // Work arrays of the tank when the fronts do not pair.
     float halfL[blockSize] = {};
     float halfR[blockSize] = {};
     float feedbackIn[blockSize] = {};
