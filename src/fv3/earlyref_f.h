@@ -128,7 +128,15 @@ SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* o
         frames (first + i, float4 (outL[i], outR[i], 0.0f, 0.0f));
     };
 
-    if (n < 4)
+    // Four stages in a pipeline: at step i the cross allpasses take sample i, the mix allpasses
+    // i − lag (lanes 2, 3 of the biquads), the high-passes i − lag − 1 and the low-passes i − lag − 2
+    // (lanes 2, 3 of the first-order filters). The mix allpasses take the cross allpasses' output of
+    // `lag` steps before: that path (a multiply-add, then a biquad from input to output, about 30
+    // cycles) is longer than any filter's own recursion (12), and spread over three steps it no longer
+    // sets the pace of the loop.
+    constexpr std::int64_t lag = 3;
+    constexpr std::int64_t firstStep = lag + 2;
+    if (n <= firstStep)
     {
         for (std::int64_t i = 0; i < n; ++i)
         {
@@ -142,11 +150,9 @@ SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* o
         return;
     }
 
-    // Four stages in a pipeline, each one sample behind the one before: at step i the cross allpasses
-    // take sample i, the mix allpasses i − 1 (lanes 2, 3 of the biquads), the high-passes i − 2 and
-    // the low-passes i − 3 (lanes 2, 3 of the first-order filters).
-    float a[3][2], p[2][2], h[2];
-    for (int i = 0; i < 3; ++i)
+    // Before the loop: cross allpasses 0 … lag + 1, mix allpasses 0, 1, high-passes 0.
+    float a[firstStep][2], p[2][2], h[2];
+    for (std::int64_t i = 0; i < firstStep; ++i)
         crossStep (i, a[i][0], a[i][1]);
     for (int i = 0; i < 2; ++i)
         mixStep (i, a[i][0], a[i][1], p[i][0], p[i][1]);
@@ -156,39 +162,51 @@ SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* o
     firstorder_f* const firstOrders[4] = { &highpassL, &highpassR, &lowpassL, &lowpassR };
     lanes4<biquad_f> allpasses (biquads);
     lanes4<firstorder_f> bands (firstOrders);
-    float4 allpassOut (a[2][0], a[2][1], p[1][0], p[1][1]); // outputs of the previous step
+    float4 crossOut[lag]; // lanes 0, 1 of crossOut[k]: the cross allpasses' output of step i − 1 − k
+    for (std::int64_t k = 0; k < lag; ++k)
+        crossOut[k] = float4 (a[firstStep - 1 - k][0], a[firstStep - 1 - k][1], 0.0f, 0.0f);
+    float4 allpassOut (a[firstStep - 1][0], a[firstStep - 1][1], p[1][0], p[1][1]); // outputs of the previous step
     float4 bandOut (h[0], h[1], 0.0f, 0.0f);
     const float4 other (otherWet);
-    for (std::int64_t i = 3; i < n; ++i)
+    for (std::int64_t i = firstStep; i < n; ++i)
     {
-        const float4 mixIn = float4::load2 (ownWetPairs + 2 * (i - 1)) + other * allpassOut;
+        const float4 mixIn = float4::load2 (ownWetPairs + 2 * (i - lag)) + other * crossOut[lag - 1];
         const float4 bandIn = float4::highLow (allpassOut, bandOut);
         allpassOut = allpasses.process (float4::lowHalves (float4::load2 (crossPairs + 2 * i), mixIn));
+        for (std::int64_t k = lag - 1; k > 0; --k)
+            crossOut[k] = crossOut[k - 1];
+        crossOut[0] = allpassOut;
         bandOut = bands.process (bandIn);
-        bandOut.storeHigh2 (lowPairs + 2 * (i - 3));
-        // out(i − 3): the dry path plus the low-passes' outputs (lanes 2, 3), as the loop below adds them.
-        const float4 dryPath = float4::interleaveLow (float4::load1 (dryOutL + i - 3), float4::load1 (dryOutR + i - 3));
-        frames (first + i - 3, dryPath + float4::highHalves (bandOut, bandOut));
+        const std::int64_t out = i - lag - 2;
+        bandOut.storeHigh2 (lowPairs + 2 * out);
+        // The dry path plus the low-passes' outputs (lanes 2, 3), as the loop below adds them.
+        const float4 dryPath = float4::interleaveLow (float4::load1 (dryOutL + out), float4::load1 (dryOutR + out));
+        frames (first + out, dryPath + float4::highHalves (bandOut, bandOut));
     }
     allpasses.store();
     bands.store();
-    for (std::int64_t i = 0; i < n - 3; ++i)
+    for (std::int64_t i = 0; i < n - lag - 2; ++i)
     {
         outL[i] = dryOutL[i] + lowPairs[2 * i];
         outR[i] = dryOutR[i] + lowPairs[2 * i + 1];
     }
 
-    // Drain the pipeline.
-    alignas (16) float last[4], lastBand[4];
-    allpassOut.store (last);
+    // Drain the pipeline: mix allpasses n − lag … n − 1, high-passes n − lag − 1 … n − 1, low-passes
+    // n − lag − 2 … n − 1.
+    alignas (16) float lastAllpass[4], lastBand[4];
+    allpassOut.store (lastAllpass);
     bandOut.store (lastBand);
-    float pLast[2], hPrev[2], hLast[2];
-    mixStep (n - 1, last[0], last[1], pLast[0], pLast[1]);
-    highStep (last[2], last[3], hPrev[0], hPrev[1]);
-    highStep (pLast[0], pLast[1], hLast[0], hLast[1]);
-    lowStep (n - 3, lastBand[0], lastBand[1]);
-    lowStep (n - 2, hPrev[0], hPrev[1]);
-    lowStep (n - 1, hLast[0], hLast[1]);
+    float mixed[lag + 1][2] = { { lastAllpass[2], lastAllpass[3] } }; // samples n − lag − 1 … n − 1
+    for (std::int64_t k = 0; k < lag; ++k)
+    {
+        const float4 cross = crossOut[lag - 1 - k]; // of sample n − lag + k
+        mixStep (n - lag + k, cross.lane0(), cross.lane<1>(), mixed[k + 1][0], mixed[k + 1][1]);
+    }
+    float high[lag + 2][2] = { { lastBand[0], lastBand[1] } }; // samples n − lag − 2 … n − 1
+    for (std::int64_t k = 0; k <= lag; ++k)
+        highStep (mixed[k][0], mixed[k][1], high[k + 1][0], high[k + 1][1]);
+    for (std::int64_t k = 0; k <= lag + 1; ++k)
+        lowStep (n - lag - 2 + k, high[k][0], high[k][1]);
     sink = frames;
 }
 

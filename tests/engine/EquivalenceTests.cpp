@@ -156,7 +156,7 @@ std::unique_ptr<Subject> makeSubject (Kind kind, float rate, float roomSize)
 /** Block sizes of the processreplace calls: `fixed`, or sizes that change every block (fixed = 0). */
 std::size_t blockSize (std::size_t fixed, std::size_t block)
 {
-    static constexpr std::size_t varied[] = { 1, 4096, 2, 31, 3, 255, 64, 257, 17, 1023, 256, 5 };
+    static constexpr std::size_t varied[] = { 1, 4096, 2, 31, 3, 255, 64, 257, 17, 1023, 256, 5, 6 };
     return fixed != 0 ? fixed : varied[(block * 5u) % std::size (varied)];
 }
 
