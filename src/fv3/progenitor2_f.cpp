@@ -465,16 +465,12 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
 
 SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
 {
-    firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
-    lanes4<firstorder_f> lowpassLanes (lowpasses);
-    const auto lowpass = [&lowpassLanes] (float4 x) SIMD_INLINE_LAMBDA { return lowpassLanes.process (x); };
     bool fourAtOnce = true; // four samples of each allpass read nothing the four write
     for (int k = 0; k < crossStages; ++k)
         fourAtOnce = fourAtOnce && crossL[k].getsize() >= 4 && crossR[k].getsize() >= 4;
 
     // In runs over which no allpass wraps, four samples at a time where the allpasses allow it: both
-    // cross-feed chains, the cross-mix, then the low-pass (whose recursion runs while the next four are
-    // shaped).
+    // cross-feed chains, then the cross-mix.
     float4 gL[crossStages], gR[crossStages];
     for (int k = 0; k < crossStages; ++k)
     {
@@ -508,7 +504,8 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
                 shapedR = allpassStep (shapedR, float4::load (slotR[k] + i), gR[k], t);
                 t.store (slotR[k] + i);
             }
-            mapStereoFour (l + mix4 * shapedR, r + mix4 * shapedL, inL + i, inR + i, lowpass);
+            (l + mix4 * shapedR).store (inL + i);
+            (r + mix4 * shapedL).store (inR + i);
         }
         for (; i < run; ++i)
         {
@@ -518,7 +515,9 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
                 shapedL = allpassStep (shapedL, slotL[k][i], crossL[k].getfeedback(), slotL[k][i]);
                 shapedR = allpassStep (shapedR, slotR[k][i], crossR[k].getfeedback(), slotR[k][i]);
             }
-            mapStereoOne (inL[i] + crossmix * shapedR, inR[i] + crossmix * shapedL, inL + i, inR + i, lowpass);
+            const float l = inL[i], r = inR[i];
+            inL[i] = l + crossmix * shapedR;
+            inR[i] = r + crossmix * shapedL;
         }
         for (int k = 0; k < crossStages; ++k)
         {
@@ -527,7 +526,6 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
         }
         done += run;
     }
-    lowpassLanes.store();
 }
 
 void progenitor2_f::processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept

@@ -10,9 +10,9 @@
 // Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
 // Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs the
 // twenty input allpasses' interpolation states across the allpasses (four lanes) and the signal
-// through both chains across time (eight samples at a time); runCrossFeed runs the cross-feed chains,
-// the cross-mix and the low-passes four samples at a time.
-// The tank and what follows it: see progenitor_f.h; the output mixes the thirty taps per side.
+// through both chains across time (eight samples at a time); runCrossFeed runs the cross-feed chains
+// and the cross-mix four samples at a time. The input low-passes run in the tank's loop (see
+// progenitor_f.h), which follows; the output mixes the thirty taps per side.
 #pragma once
 
 #include "fv3/allpass_f.h"
@@ -123,7 +123,8 @@ protected:
         writes: first the twenty interpolation states (which the signal does not enter) in five groups
         of four lanes, then the signal through each chain, eight samples at a time. */
     void runInputLanes (std::int64_t n, modpoints plus, modpoints minus) noexcept;
-    /** Cross-feed shaping, cross-mix and input low-pass of the n samples in tankInL/R, in place. */
+    /** Cross-feed shaping and cross-mix of the n samples in tankInL/R, in place (the input low-passes
+        follow in runTankBlock). */
     void runCrossFeed (std::int64_t n) noexcept;
 
     float idiffusion1 = 0.78f;

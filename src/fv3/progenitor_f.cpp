@@ -746,11 +746,14 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     lanes4<biquad_f> filters (biquads);
     firstorder_f* const damps[4] = { &left.damp, &right.damp, &left.damp, &right.damp };
     lanes4<firstorder_f> damp (damps);
+    firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
+    lanes4<firstorder_f> lowpass (lowpasses);
     const float4 gain (bassgain), loop (loopgain);
 
-    // Sample j from the bass filters' outputs (lanes 0, 1) on.
+    // Sample j from the bass filters' outputs (lanes 0, 1) on. The input low-passes' recursion runs
+    // here beside the others rather than setting the pace of a loop of its own.
     const auto rest = [&] (std::int64_t j, float4 bass) {
-        const float4 u = (bass * gain + pairOf (fbL + j, fbR + j)) * loop + pairOf (inL + j, inR + j);
+        const float4 u = (bass * gain + pairOf (fbL + j, fbR + j)) * loop + lowpass.process (pairOf (inL + j, inR + j));
         const float4 in = float4::interleaveLow (damp.process (u), pairOf (streamL + j, streamR + j));
         const float4 a = float4::interleaveLow (float4::load2 (read0 + j - pL1[j].whole), float4::load2 (read1 + j - pL2[j].whole));
         const float4 b = float4::interleaveLow (float4::load2 (read2 + j - pR1[j].whole), float4::load2 (read3 + j - pR2[j].whole));
@@ -789,6 +792,7 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
         rest (j, float4 (left.bass.process (pre.lane0()), right.bass.process (pre.lane<1>()), 0.0f, 0.0f));
     }
     damp.store();
+    lowpass.store();
 
     alignas (16) float s[4], gLast[4];
     state.store (s);
@@ -838,6 +842,13 @@ SIMD_HOT_LOOP void progenitor_f::runTankBlock (std::int64_t n, const float* jitt
     const tankHalf right { dampR, modR1, delayR1, modR2, delayR2, nestR, delayR3, dnestR, bassR, preBassR, -1.0f, dnestMinus };
     startTaps (n);
     const bool paired = frontsPair (left, right);
+    if (! paired)
+    {
+        firstorder_f* const lowpasses[4] = { &inputLowpassL, &inputLowpassR, &inputLowpassL, &inputLowpassR };
+        lanes4<firstorder_f> lowpass (lowpasses);
+        mapStereo (tankInL, tankInR, tankInL, tankInR, n, [&lowpass] (float4 x) { return lowpass.process (x); });
+        lowpass.store();
+    }
     // Each half feeds the other through its last delay. Within a chunk no longer than delayL4 the right
     // half reads its whole feedback before the left half writes any; the right half's output then passes
     // delayR4 and becomes the left half's feedback.
@@ -903,8 +914,8 @@ void progenitor_f::prepareCorePass (const float* inL, const float* inR, std::int
     {
         dryInL[i] = flush (inL[i]); // non-finite or subnormal input enters as silence
         dryInR[i] = flush (inR[i]);
-        tankInL[i] = inputLowpassL.process (dcBlockL.process (dryInL[i]));
-        tankInR[i] = inputLowpassR.process (dcBlockR.process (dryInR[i]));
+        tankInL[i] = dcBlockL.process (dryInL[i]);
+        tankInR[i] = dcBlockR.process (dryInR[i]);
     }
     runTankBlock (n, noJitter, nullptr, nullptr);
     sumCoreTaps (tapReads, tapOutL, tapOutR, n);

@@ -5,7 +5,8 @@
 // The tank (X is L or R; left sign s = +1, right s = −1; m is the smoothed tank LFO, tankMod):
 //
 //   fb ──┬──────────────────────────────────── (+) ─ × loopgain ─ (+) ─ damp ─ u
-//        └─ [preBassX] ─ bassX ─ × bassgain ──┘         tankInX ──┘
+//        └─ [preBassX] ─ bassX ─ × bassgain ──┘                    │
+//                                         tankInX ─ inputLowpassX ─┘
 //
 //   u ─ modX1 ─ delayX1 ─ modX2 ─ delayX2 ─ nestX ─ delayX3 ─ dnestX ─ delayX4 ─→ fb of the other half
 //       (+s·m)            (−s·m)   taps      taps     taps      taps      taps
@@ -29,8 +30,9 @@
 // runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair), whose taps are read
 // in place in the buffers (tapReads), then tapOut and the output. Lanes within the tank: frontPair runs
 // the pre-bass allpasses and bass filters of both halves (pre-bass L, R at sample j + 2, bass L, R at
-// sample j), both dampings (L, R) and the four modulated allpasses (modL1, modL2, modR1, modR2) side by
-// side; modulatedPair runs one half's two modulated allpasses in lanes 0, 1; the other elements run one
+// sample j), both input low-passes and both dampings (L, R each) and the four modulated allpasses (modL1,
+// modL2, modR1, modR2) side by side (when the fronts do not pair, the input low-passes run over the
+// pass first); modulatedPair runs one half's two modulated allpasses in lanes 0, 1; the other elements run one
 // at a time over a chunk.
 #pragma once
 
@@ -176,9 +178,11 @@ protected:
     /** Registers the next tap: its values appear at tapReads[number of taps registered before]. */
     void addTap (tapSource source, const std::int64_t* offset) noexcept;
 
-    /** Runs the tank over the n samples of the pass from tankInL/R with the modulation tankMod and the
-        feedback jitter (zeros for none); the optional allpasses shape the feedback before the bass filters.
-        Points tapReads at every registered tap's values over the pass. */
+    /** Runs the tank over the n samples of the pass from tankInL/R (the input before the input
+        low-passes, which run here: in the fronts' loop when they pair, else over the pass first) with
+        the modulation tankMod and the feedback jitter (zeros for none); the optional allpasses shape
+        the feedback before the bass filters. Points tapReads at every registered tap's values over the
+        pass. */
     void runTankBlock (std::int64_t n, const float* jitter, biquad_f* preBassL, biquad_f* preBassR) noexcept;
 
     /** The tank modulation of n samples into tankMod (the LFO plus jitter · noise[i] when noise is given,
@@ -253,7 +257,7 @@ protected:
     float tankMod[blockSize] = {}; // tank modulation m
     float combMod[blockSize] = {}; // comb modulation n
     float dryInL[blockSize] = {}, dryInR[blockSize] = {}; // the input, non-finite values silenced
-    float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the input as it enters the tank
+    float tankInL[blockSize] = {}, tankInR[blockSize] = {}; // the tank's input before its input low-passes
     float tapOutL[blockSize] = {}, tapOutR[blockSize] = {}; // the tap sums
     float combOutL[blockSize] = {}, combOutR[blockSize] = {}; // dry delay outputs
 
@@ -303,10 +307,10 @@ private:
     bool frontsPair (const tankHalf& left, const tankHalf& right) const noexcept;
     /** Both fronts over the m samples of a chunk at pass position off, from the feedbacks fbL, fbR into
         outL, outR. Per sample j, for X = L and R:
-          u = dampX ((bassX (preBassX (fb[j])) · bassgain + fb[j]) · loopgain + tankInX[off + j]);
+          u = dampX ((bassX (preBassX (fb[j])) · bassgain + fb[j]) · loopgain + inputLowpassX (tankInX[off + j]));
           a = modX1 (u);  outX[j] = modX2 (j < dX1 ? delayX1's pending sample j : a of sample j − dX1);
-        in lanes: the biquads (preBassL, preBassR at j + 2, bassL, bassR at j), the dampings (L, R) and the
-        allpasses (modL1, modL2, modR1, modR2); delayX1 takes the a values in place, where modX2 reads them. */
+        in lanes: the biquads (preBassL, preBassR at j + 2, bassL, bassR at j), the input low-passes (L, R),
+        the dampings (L, R) and the allpasses (modL1, modL2, modR1, modR2); delayX1 takes the a values in place, where modX2 reads them. */
     void frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
                     const float* jitter, const float* fbL, const float* fbR, float* outL, float* outR) noexcept;
     /** Both halves over a chunk of b samples from pass position off (b no longer than delayL4 and delayR3),
