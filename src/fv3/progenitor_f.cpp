@@ -691,7 +691,7 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
                                             float* outR) noexcept
 {
     // The fronts of both halves side by side over the m samples of the chunk. Biquad lanes: pre-bass
-    // allpass left, right (sample j + lag), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
+    // allpass left, right (sample j + 1), bass filter left, right (sample j). Allpass lanes: modL1, modL2,
     // modR1, modR2; each second allpass takes its plain delay's output (streamX[j]): the delay's pending
     // sample j and, past the delay's length, the first allpass's output that the delay took in at
     // firstOutX.
@@ -731,17 +731,7 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     float* const firstOutL = left.delay1.writeCursor();
     float* const firstOutR = right.delay1.writeCursor();
 
-    // The bass filters run `lag` samples behind the pre-bass allpasses: the path from an allpass's
-    // output through the bass filter's input to its output (a multiplication and four additions in
-    // turn, about 20 cycles) would otherwise set the pace of the loop; spread over `lag` steps it no
-    // longer does.
-    constexpr std::int64_t lag = 2;
-    float4 preOut[lag]; // lanes 0, 1 of preOut[k]: the pre-bass allpasses' output for sample j + lag − 1 − k
-    for (std::int64_t k = lag - 1; k >= 0; --k)
-    {
-        const std::int64_t i = lag - 1 - k;
-        preOut[k] = i < m ? float4 (left.preBass->process (fbL[i]), right.preBass->process (fbR[i]), 0.0f, 0.0f) : float4();
-    }
+    const float preStart[2] = { left.preBass->process (fbL[0]), right.preBass->process (fbR[0]) };
     biquad_f* const biquads[4] = { left.preBass, right.preBass, &left.bass, &right.bass };
     lanes4<biquad_f> filters (biquads);
     firstorder_f* const damps[4] = { &left.damp, &right.damp, &left.damp, &right.damp };
@@ -775,22 +765,16 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
         outR[j] = out[3];
     };
 
-    std::int64_t j = 0;
-    for (; j + lag < m; ++j)
+    float4 y = float4::load2 (preStart); // lanes 0, 1: the pre-bass allpasses' latest outputs
+    for (std::int64_t j = 0; j + 1 < m; ++j)
     {
-        const float4 y = filters.process (float4::lowHalves (pairOf (fbL + j + lag, fbR + j + lag), preOut[lag - 1]));
-        for (std::int64_t k = lag - 1; k > 0; --k)
-            preOut[k] = preOut[k - 1];
-        preOut[0] = y;
+        y = filters.process (float4::lowHalves (pairOf (fbL + j + 1, fbR + j + 1), y));
         rest (j, float4::highHalves (y, y));
     }
     filters.store();
-    // The last samples' bass filters, on the pre-bass outputs still held.
-    for (const std::int64_t held = j; j < m; ++j)
-    {
-        const float4 pre = preOut[held + lag - 1 - j];
-        rest (j, float4 (left.bass.process (pre.lane0()), right.bass.process (pre.lane<1>()), 0.0f, 0.0f));
-    }
+    alignas (16) float last[4];
+    y.store (last);
+    rest (m - 1, float4 (left.bass.process (last[0]), right.bass.process (last[1]), 0.0f, 0.0f));
     damp.store();
     lowpass.store();
 

@@ -29,7 +29,7 @@
 // dryIn and tankIn (the input side, see progenitor2_f.h), then
 // runTankBlock in chunks no longer than delayL4 (and delayR3 when the fronts pair), whose taps are read
 // in place in the buffers (tapReads), then tapOut and the output. Lanes within the tank: frontPair runs
-// the pre-bass allpasses and bass filters of both halves (pre-bass L, R at sample j + 2, bass L, R at
+// the pre-bass allpasses and bass filters of both halves (pre-bass L, R at sample j + 1, bass L, R at
 // sample j), both input low-passes and both dampings (L, R each) and the four modulated allpasses (modL1,
 // modL2, modR1, modR2) side by side (when the fronts do not pair, the input low-passes run over the
 // pass first); modulatedPair runs one half's two modulated allpasses in lanes 0, 1; the other elements run one
@@ -309,7 +309,7 @@ private:
         outL, outR. Per sample j, for X = L and R:
           u = dampX ((bassX (preBassX (fb[j])) · bassgain + fb[j]) · loopgain + inputLowpassX (tankInX[off + j]));
           a = modX1 (u);  outX[j] = modX2 (j < dX1 ? delayX1's pending sample j : a of sample j − dX1);
-        in lanes: the biquads (preBassL, preBassR at j + 2, bassL, bassR at j), the input low-passes (L, R),
+        in lanes: the biquads (preBassL, preBassR at j + 1, bassL, bassR at j), the input low-passes (L, R),
         the dampings (L, R) and the allpasses (modL1, modL2, modR1, modR2); delayX1 takes the a values in place, where modX2 reads them. */
     void frontPair (const tankHalf& left, const tankHalf& right, std::int64_t off, std::int64_t m, std::int64_t n,
                     const float* jitter, const float* fbL, const float* fbR, float* outL, float* outR) noexcept;
