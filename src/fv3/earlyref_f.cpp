@@ -221,38 +221,37 @@ void earlyref_f::preparePass (const float* inL, const float* inR, std::int64_t n
         }
     }
 
-    // Tap sums, then the pre-delays.
+    // Tap sums, then the pre-delays; then each side's cross-feed: the other side's input and
+    // reflections, delayed. Each delay takes its input where it keeps it, and its output is read
+    // where it gives it out (see delayInPlace).
     tapLineL.writeBlock (inputL, n);
     tapLineR.writeBlock (inputR, n);
-    sumTaps (tapLineL, gainL, tapOffsetL, n, wetInL);
-    sumTaps (tapLineR, gainR, tapOffsetR, n, wetInR);
-    wetL.processBlock (wetInL, n);
-    wetR.processBlock (wetInR, n);
-
-    // Each side's cross-feed: the other side's input and reflections, delayed.
-    for (std::int64_t k = 0; k < n; ++k)
-    {
-        crossInL[k] = inputR[k] + wetInR[k];
-        crossInR[k] = inputL[k] + wetInL[k];
-    }
-    crossDelayL.processBlock (crossInL, n);
-    crossDelayR.processBlock (crossInR, n);
+    wetOutL = delayInPlace (wetL, wetInL, n, [this, n] (float* to) { sumTaps (tapLineL, gainL, tapOffsetL, n, to); });
+    wetOutR = delayInPlace (wetR, wetInR, n, [this, n] (float* to) { sumTaps (tapLineR, gainR, tapOffsetR, n, to); });
+    const float* const crossL = delayInPlace (crossDelayL, crossInL, n, [this, n] (float* to) {
+        for (std::int64_t k = 0; k < n; ++k)
+            to[k] = inputR[k] + wetOutR[k];
+    });
+    const float* const crossR = delayInPlace (crossDelayR, crossInR, n, [this, n] (float* to) {
+        for (std::int64_t k = 0; k < n; ++k)
+            to[k] = inputL[k] + wetOutL[k];
+    });
     const float4 own4 (wet1);
     for (i = 0; i + 4 <= n; i += 4)
     {
-        const float4 cl = float4::load (crossInL + i), cr = float4::load (crossInR + i);
+        const float4 cl = float4::load (crossL + i), cr = float4::load (crossR + i);
         float4::interleaveLow (cl, cr).store (crossPairs + 2 * i);
         float4::interleaveHigh (cl, cr).store (crossPairs + 2 * i + 4);
-        const float4 wl = own4 * float4::load (wetInL + i), wr = own4 * float4::load (wetInR + i);
+        const float4 wl = own4 * float4::load (wetOutL + i), wr = own4 * float4::load (wetOutR + i);
         float4::interleaveLow (wl, wr).store (ownWetPairs + 2 * i);
         float4::interleaveHigh (wl, wr).store (ownWetPairs + 2 * i + 4);
     }
     for (; i < n; ++i)
     {
-        crossPairs[2 * i] = crossInL[i];
-        crossPairs[2 * i + 1] = crossInR[i];
-        ownWetPairs[2 * i] = wet1 * wetInL[i];
-        ownWetPairs[2 * i + 1] = wet1 * wetInR[i];
+        crossPairs[2 * i] = crossL[i];
+        crossPairs[2 * i + 1] = crossR[i];
+        ownWetPairs[2 * i] = wet1 * wetOutL[i];
+        ownWetPairs[2 * i + 1] = wet1 * wetOutR[i];
     }
 }
 

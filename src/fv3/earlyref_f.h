@@ -70,6 +70,24 @@ protected:
     /** Samples per pass: the signals of a pass are formed stage by stage over it. */
     static constexpr std::int64_t passSize = 256;
 
+    /** Delays n samples in place: write(to) writes them at the delay's input, in its storage (or in
+        `spare` when it has none, a pass-through). Returns where the n delayed samples are read; the
+        place stays valid until the delay's next pass. */
+    template <class Write>
+    static const float* delayInPlace (delay_f& delay, float* spare, std::int64_t n, Write write) noexcept
+    {
+        if (delay.getsize() <= 0)
+        {
+            write (spare);
+            return spare;
+        }
+        delay.reserve (n);
+        write (delay.writeCursor());
+        const float* const out = delay.pending();
+        delay.advance (n);
+        return out;
+    }
+
     /** sums[j] = the taps of one side added in table order for the j-th of the last n inputs written into
         the line (in the order written). */
     static void sumTaps (const delayline_f& line, const std::vector<float>& gain, const std::vector<std::int64_t>& offset,
@@ -97,9 +115,13 @@ protected:
     // Per-pass signals, left and right.
     float inputL[passSize] = {}, inputR[passSize] = {}; // the input, non-finite values silenced
     float dryOutL[passSize] = {}, dryOutR[passSize] = {}; // dryr · the dry delays' output
-    float wetInL[passSize] = {}, wetInR[passSize] = {}; // the tap sums after the pre-delays
-    float crossInL[passSize] = {}, crossInR[passSize] = {}; // the cross delays' outputs
-    float crossPairs[2 * passSize] = {}, ownWetPairs[2 * passSize] = {}; // left and right interleaved
+    // A delay's input and output over a pass: in the delay's storage, or in `spare` when it has none.
+    float wetInL[passSize] = {}, wetInR[passSize] = {}; // spare: the tap sums
+    float crossInL[passSize] = {}, crossInR[passSize] = {}; // spare: the cross delays' inputs
+    const float* wetOutL = wetInL; // the tap sums after the pre-delays (set by each pass)
+    const float* wetOutR = wetInR;
+    // Left and right interleaved: the cross delays' outputs, and wet1 · the tap sums after the pre-delays.
+    float crossPairs[2 * passSize] = {}, ownWetPairs[2 * passSize] = {};
     float lowPairs[2 * passSize] = {}; // the low-passes' outputs
 };
 
@@ -111,12 +133,12 @@ SIMD_HOT_LOOP void earlyref_f::runFilters (std::int64_t n, float* outL, float* o
     // Per side: a = crossAllpass(cross input); p = mixAllpass(wet1 · w + wet2 · a); out = dry + lowpass(highpass(p)).
     const float ownWet = wet1, otherWet = wet2;
     auto crossStep = [&] (std::int64_t i, float& aL, float& aR) {
-        aL = crossAllpassL.process (crossInL[i]);
-        aR = crossAllpassR.process (crossInR[i]);
+        aL = crossAllpassL.process (crossPairs[2 * i]);
+        aR = crossAllpassR.process (crossPairs[2 * i + 1]);
     };
     auto mixStep = [&] (std::int64_t i, float aL, float aR, float& pL, float& pR) {
-        pL = mixAllpassL.process (ownWet * wetInL[i] + otherWet * aL);
-        pR = mixAllpassR.process (ownWet * wetInR[i] + otherWet * aR);
+        pL = mixAllpassL.process (ownWet * wetOutL[i] + otherWet * aL);
+        pR = mixAllpassR.process (ownWet * wetOutR[i] + otherWet * aR);
     };
     auto highStep = [&] (float pL, float pR, float& hL, float& hR) {
         hL = highpassL.process (pL);
