@@ -34,22 +34,16 @@ public:
     /** After process(): the input of d samples ago (0 ≤ d < size; d = 0 is the sample just written). */
     float tap (std::int64_t d) const noexcept { return line.cursor[-1 - d]; }
 
-    /** The inputs in the order written, contiguous up to the one just written: after writeBlock(x, n) with
-        n ≤ linearRing::slack, end()[−1 − d] is the input of d samples ago for d < n + size. */
-    const float* end() const noexcept { return line.cursor; }
+    /** Inputs written in place: reserve(n) for n ≤ linearRing::slack, write them at writeCursor() (as
+        n calls of process() would store them; their outputs are not needed), then advance(n). Until the
+        next reserve() nothing moves. Requires storage. */
+    void reserve (std::int64_t n) noexcept { line.reserve (n); }
+    float* writeCursor() noexcept { return line.cursor; }
+    void advance (std::int64_t n) noexcept { line.cursor += n; }
 
-    /** Writes count inputs as count calls of process() would (their outputs are not needed). Requires storage. */
-    void writeBlock (const float* x, std::int64_t count) noexcept
-    {
-        for (std::int64_t done = 0; done < count;)
-        {
-            const std::int64_t n = std::min (count - done, linearRing::slack);
-            line.reserve (n);
-            std::copy_n (x + done, n, line.cursor);
-            line.cursor += n;
-            done += n;
-        }
-    }
+    /** The inputs in the order written, contiguous up to the one just written: after n inputs written in
+        place, end()[−1 − d] is the input of d samples ago for d < n + size. */
+    const float* end() const noexcept { return line.cursor; }
 
     /** Resizes to n samples keeping the most recent inputs: a grown line reads the kept ones after
         n − kept silent samples (as if they had been input after them), a shrunk one keeps the n most

@@ -188,26 +188,34 @@ void earlyref_f::processSamples (float* inL, float* inR, float* outL, float* out
 
 void earlyref_f::preparePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
-    // Non-finite or subnormal input enters as silence. Dry paths: dryr · the dry delays (pass-throughs
-    // unless a negative initial delay is set).
+    // Non-finite or subnormal input enters as silence, written straight into the tap lines. Dry paths:
+    // dryr · the dry delays (pass-throughs unless a negative initial delay is set).
+    tapLineL.reserve (n);
+    tapLineR.reserve (n);
+    float* const toL = tapLineL.writeCursor();
+    float* const toR = tapLineR.writeCursor();
     const bool dryDelayed = dryL.getsize() > 0 || dryR.getsize() > 0;
     const float4 dry4 (dryr);
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4)
     {
         const float4 l = float4::load (inL + i).flushed(), r = float4::load (inR + i).flushed();
-        l.store (inputL + i);
-        r.store (inputR + i);
+        l.store (toL + i);
+        r.store (toR + i);
         (dry4 * l).store (dryOutL + i);
         (dry4 * r).store (dryOutR + i);
     }
     for (; i < n; ++i)
     {
-        inputL[i] = flush (inL[i]);
-        inputR[i] = flush (inR[i]);
-        dryOutL[i] = dryr * inputL[i];
-        dryOutR[i] = dryr * inputR[i];
+        toL[i] = flush (inL[i]);
+        toR[i] = flush (inR[i]);
+        dryOutL[i] = dryr * toL[i];
+        dryOutR[i] = dryr * toR[i];
     }
+    tapLineL.advance (n);
+    tapLineR.advance (n);
+    const float* const inputL = toL;
+    const float* const inputR = toR;
     if (dryDelayed)
     {
         std::copy_n (inputL, n, dryOutL);
@@ -224,15 +232,13 @@ void earlyref_f::preparePass (const float* inL, const float* inR, std::int64_t n
     // Tap sums, then the pre-delays; then each side's cross-feed: the other side's input and
     // reflections, delayed. Each delay takes its input where it keeps it, and its output is read
     // where it gives it out (see delayInPlace).
-    tapLineL.writeBlock (inputL, n);
-    tapLineR.writeBlock (inputR, n);
     wetOutL = delayInPlace (wetL, wetInL, n, [this, n] (float* to) { sumTaps (tapLineL, gainL, tapOffsetL, n, to); });
     wetOutR = delayInPlace (wetR, wetInR, n, [this, n] (float* to) { sumTaps (tapLineR, gainR, tapOffsetR, n, to); });
-    const float* const crossL = delayInPlace (crossDelayL, crossInL, n, [this, n] (float* to) {
+    const float* const crossL = delayInPlace (crossDelayL, crossInL, n, [this, n, inputR] (float* to) {
         for (std::int64_t k = 0; k < n; ++k)
             to[k] = inputR[k] + wetOutR[k];
     });
-    const float* const crossR = delayInPlace (crossDelayR, crossInR, n, [this, n] (float* to) {
+    const float* const crossR = delayInPlace (crossDelayR, crossInR, n, [this, n, inputL] (float* to) {
         for (std::int64_t k = 0; k < n; ++k)
             to[k] = inputL[k] + wetOutL[k];
     });

@@ -113,7 +113,6 @@ protected:
     std::vector<std::int64_t> tapOffsetL, tapOffsetR; // the delays truncated, as read
 
     // Per-pass signals, left and right.
-    float inputL[passSize] = {}, inputR[passSize] = {}; // the input, non-finite values silenced
     float dryOutL[passSize] = {}, dryOutR[passSize] = {}; // dryr · the dry delays' output
     // A delay's input and output over a pass: in the delay's storage, or in `spare` when it has none.
     float wetInL[passSize] = {}, wetInR[passSize] = {}; // spare: the tap sums
