@@ -700,12 +700,8 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     const float depth = left.mod1.getdepth();
     const modpoints plus = offsets (tankPlus, depth, 1.0f, n) + off;
     const modpoints minus = offsets (tankMinus, depth, -1.0f, n) + off;
-    const modpoints pL1 = plus;
-    const modpoints pL2 = minus;
-    const modpoints pR1 = minus;
-    const modpoints pR2 = plus;
-    const float* const jL = jitter + off;
-    const float* const jR = jitter + off;
+    // Offsets: modL1 and modR2 read at +m, modL2 and modR1 at −m; all four take the same jitter.
+    const float* const jit = jitter + off;
 
     const float* const streamL = left.delay1.pending();
     const float* const streamR = right.delay1.pending();
@@ -745,11 +741,11 @@ SIMD_HOT_LOOP void progenitor_f::frontPair (const tankHalf& left, const tankHalf
     const auto rest = [&] (std::int64_t j, float4 bass) {
         const float4 u = (bass * gain + pairOf (fbL + j, fbR + j)) * loop + lowpass.process (pairOf (inL + j, inR + j));
         const float4 in = float4::interleaveLow (damp.process (u), pairOf (streamL + j, streamR + j));
-        const float4 a = float4::interleaveLow (float4::load2 (read0 + j - pL1[j].whole), float4::load2 (read1 + j - pL2[j].whole));
-        const float4 b = float4::interleaveLow (float4::load2 (read2 + j - pR1[j].whole), float4::load2 (read3 + j - pR2[j].whole));
-        const float4 weights (pL1[j].rest, pL2[j].rest, pR1[j].rest, pR2[j].rest);
-        const float4 jit = pairOf (jL + j, jR + j);
-        gNow = g + signs * float4::interleaveLow (jit, jit);
+        const std::int64_t up = plus[j].whole, down = minus[j].whole;
+        const float4 a = float4::interleaveLow (float4::load2 (read0 + j - up), float4::load2 (read1 + j - down));
+        const float4 b = float4::interleaveLow (float4::load2 (read2 + j - down), float4::load2 (read3 + j - up));
+        const float4 weights = float4::shuffle<0, 1, 1, 0> (pairOf (plus.rest + j, minus.rest + j));
+        gNow = g + signs * float4 (jit[j]);
         float4 t;
         const float4 y = allpassmStep (in, float4::lowHalves (a, b), float4::highHalves (a, b), weights, gNow, decays, state, t);
         alignas (16) float written[4], out[4];
