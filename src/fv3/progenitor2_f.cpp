@@ -354,11 +354,11 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
         feedbackUp[s] = g + jitter[s];
         feedbackDown[s] = g - jitter[s];
     }
-    // runOf counts the samples at which a whole offset moves: both tracks stay put over samples
-    // i … i + 3 exactly when runOf[i] == runOf[i + 3].
-    runOf[0] = 0;
-    for (std::int64_t s = 1; s < n; ++s)
-        runOf[s] = runOf[s - 1] + (minus[s].whole != minus[s - 1].whole || plus[s].whole != plus[s - 1].whole ? 1 : 0);
+    // Whether both tracks' whole offsets stay put over samples i … i + 3 (all in the pass).
+    const auto steadyFour = [plus, minus] (std::int64_t i) SIMD_INLINE_LAMBDA {
+        const auto moves = [i] (const auto* whole) { return (whole[i + 1] ^ whole[i]) | (whole[i + 2] ^ whole[i]) | (whole[i + 3] ^ whole[i]); };
+        return (moves (plus.whole) | moves (minus.whole)) == 0;
+    };
 
     const auto wholeOf = [plus, minus] (int c, std::int64_t i) SIMD_INLINE_LAMBDA { return (c < minusLanes ? minus : plus)[i].whole; };
     const auto restOf = [plus, minus] (auto group, std::int64_t i) SIMD_INLINE_LAMBDA {
@@ -415,7 +415,7 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
         const std::int64_t end = std::min (n, begin + window);
         for (at = begin; at < end;)
         {
-            if (at + 4 <= end && runOf[at + 3] == runOf[at])
+            if (at + 4 <= end && steadyFour (at))
             {
                 forEachIndex (fourStates, groupSequence);
                 mapStereoFour (float4::load (dryInL + at), float4::load (dryInR + at), tankInL + at, tankInR + at, dcBlock);

@@ -154,7 +154,6 @@ protected:
     // Per-pass data of runInputLanes.
     float inputStates[2 * inputStages][blockSize] = {}; // the interpolation states: left stages, then right
     float feedbackUp[blockSize] = {}, feedbackDown[blockSize] = {}; // feedback + jitter, feedback − jitter
-    std::int32_t runOf[blockSize] = {};
 };
 
 } // namespace fv3
