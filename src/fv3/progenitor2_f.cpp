@@ -433,12 +433,14 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
         {
             float* const x = side == 0 ? tankInL : tankInR;
             const auto through = [&] (auto v, std::int64_t s) SIMD_INLINE_LAMBDA {
+                // Loaded once: the stores below could alias them as far as the compiler knows.
+                const auto up = loadSamples (feedbackUp + s, v), down = loadSamples (feedbackDown + s, v);
                 for (int k = 0; k < inputStages; ++k)
                 {
                     const int row = side * inputStages + k;
-                    const float* const gk = side == 1 && k % 2 == 0 ? feedbackDown : feedbackUp;
+                    const auto gk = side == 1 && k % 2 == 0 ? down : up;
                     decltype (v) written;
-                    v = allpassmOutput (v, loadSamples (inputStates[row] + (s - begin), v), loadSamples (gk + s, v), undecayed(), written);
+                    v = allpassmOutput (v, loadSamples (inputStates[row] + (s - begin), v), gk, undecayed(), written);
                     storeSamples (written, write[row] + s);
                 }
                 return v;
