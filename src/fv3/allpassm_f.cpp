@@ -21,18 +21,25 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
     // truncation (the value is not negative) and the adjustment at the longest delay. The widening is
     // shared between targets (shuffles are the loop's scarcest resource), and each part of four points
     // is one store.
+    // Copied into locals, which the stores below cannot alias (the targets could, as far as the
+    // compiler knows, and would be read again at every step).
     struct constants
     {
         __m128d depth;
         __m128 longest;
         __m128i adjust;
+        __m128 sign;
         bool newSign;
+        modpointsOut out;
     };
     constants c[maxTargets];
     for (int k = 0; k < count; ++k)
-        c[k] = { _mm_set1_pd (static_cast<double> (targets[k].depth)), _mm_set1_ps (2.0f * targets[k].depth),
+        c[k] = { _mm_set1_pd (static_cast<double> (targets[k].depth)),
+                 _mm_set1_ps (2.0f * targets[k].depth),
                  targets[k].depth >= 1.0f ? _mm_set1_epi32 (-1) : _mm_setzero_si128(),
-                 k == 0 || targets[k].sign != targets[k - 1].sign };
+                 _mm_set1_ps (targets[k].sign),
+                 k == 0 || targets[k].sign != targets[k - 1].sign,
+                 targets[k].out };
     const __m128d one = _mm_set1_pd (1.0);
     const __m128 unit = _mm_set1_ps (1.0f);
     for (; i + 4 <= n; i += 4)
@@ -43,7 +50,7 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
         {
             if (c[k].newSign)
             {
-                const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_mul_ps (values, _mm_set1_ps (targets[k].sign)), _mm_set1_ps (-1.0f)), unit);
+                const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_mul_ps (values, c[k].sign), _mm_set1_ps (-1.0f)), unit);
                 low = _mm_add_pd (_mm_cvtps_pd (clamped), one);
                 high = _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)), one);
             }
@@ -56,7 +63,7 @@ SIMD_HOT_LOOP void allpassm_f::modulateTracks (const float* m, std::int64_t n, c
                 whole = _mm_add_epi32 (whole, _mm_castps_si128 (atLongest)); // −1 where adjusted
                 frac = _mm_or_ps (_mm_andnot_ps (atLongest, frac), _mm_and_ps (atLongest, unit));
             }
-            const modpointsOut& out = targets[k].out;
+            const modpointsOut& out = c[k].out;
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (out.whole + i), whole);
             _mm_storeu_ps (out.frac + i, frac);
             _mm_storeu_ps (out.rest + i, _mm_sub_ps (unit, frac));
