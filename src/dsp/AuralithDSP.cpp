@@ -321,10 +321,15 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             });
     };
 
+    // The modulation rate and the cross-mix move once per chunk.
+    lateReverb.setlfofreq (modRateSmoother.next());
+    lateReverb.setcrossmix (crossmixSmoother.next());
+
     // At a steady send level the send rides in the early reflections' output loop, frame by frame
     // (its low-pass recursion then overlaps theirs), without the non-finite guard. It stands when the
     // early output was kept and the low-pass came out finite; otherwise sendAlone runs it again from
-    // the saved state on the early output as it stands.
+    // the saved state on the early output as it stands. The late reverb's modulation of its first
+    // pass rides along too: its oscillators and smoothers read no audio, so it stands either way.
     struct SendFrames
     {
         LaneSection<1> filter;
@@ -333,6 +338,7 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
         const float* inR;
         float* sendL;
         float* sendR;
+        fv3::progenitor2_f::modulationFrames modulation;
 
         void operator() (std::int64_t i, float4 early) noexcept
         {
@@ -340,12 +346,15 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             filter.step (early * level + float4::interleaveLow (float4::load1 (inL + i), float4::load1 (inR + i))).store (y);
             sendL[i] = y[0];
             sendR[i] = y[1];
+            modulation (i);
         }
     };
     if (! send.level.isSmoothing())
     {
-        SendFrames frames { send.filter, float4 (send.level.getTarget()), inL.data(), inR.data(), sendL.data(), sendR.data() };
+        SendFrames frames { send.filter, float4 (send.level.getTarget()), inL.data(), inR.data(), sendL.data(),
+                            sendR.data(), lateReverb.modulationAhead (n) };
         const bool kept = earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n, frames);
+        lateReverb.useModulationAhead (frames.modulation);
         if (kept && (frames.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes)
             send.filter = frames.filter;
         else
@@ -358,10 +367,6 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
     }
     earlySendSmoother = send.level;
     lateInputFilter = send.filter;
-
-    // The modulation rate and the cross-mix move once per chunk.
-    lateReverb.setlfofreq (modRateSmoother.next());
-    lateReverb.setcrossmix (crossmixSmoother.next());
 
     auto& lateL = lateBuffer[left];
     auto& lateR = lateBuffer[right];

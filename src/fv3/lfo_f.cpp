@@ -43,7 +43,7 @@ SIMD_HOT_LOOP void lfo_f::generate (float* out, std::int64_t count) noexcept
     while (count > 0)
     {
         // Steps whose counter does not exceed the period before the increment need no renormalisation.
-        const std::int64_t plain = std::min (count, std::max<std::int64_t> (0, period + 1 - counter));
+        const std::int64_t plain = std::min (count, plainSteps());
         for (std::int64_t i = 0; i < plain; ++i)
         {
             out[i] = clampFloat (im, -1.0f, 1.0f);

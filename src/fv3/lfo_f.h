@@ -35,12 +35,51 @@ public:
     static void generatePair (lfo_f& a, lfo_f& b, float* outA, float* outB, std::int64_t count) noexcept;
 
     /** count steps of a and b side by side (both must have equal counters and periods): sink(i, s) gets
-        step i of a in lane 0 of s and of b in lane 1. */
+        step i of a in lane 0 of s and of b in lane 1. Returns the sink as it ends (a copy of its own, which
+        the compiler keeps in registers through the loop). */
     template <class Sink>
-    static void generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept;
+    static Sink generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept;
 
     /** True when a and b renormalise at the same steps. */
     static bool inStep (const lfo_f& a, const lfo_f& b) noexcept { return a.counter == b.counter && a.period == b.period; }
+
+    /** Steps from now up to the next renormalisation (not included). */
+    std::int64_t plainSteps() const noexcept { return std::max<std::int64_t> (0, period + 1 - counter); }
+
+    /** Two oscillators a and b (in step) taking plain steps side by side, their vectors in one:
+        lanes (re a, re b, im a, im b). */
+    struct pairSteps
+    {
+        float4 v, onRe, onIm;
+
+        static pairSteps of (const lfo_f& a, const lfo_f& b) noexcept
+        {
+            // The rotation re·cos − sin·im, re·sin + cos·im is formed as re·(cos, sin) + im·(−sin, cos)
+            // (adding a negated product is subtracting it).
+            return { float4 (a.re, b.re, a.im, b.im), float4 (a.cosW, b.cosW, a.sinW, b.sinW), float4 (-a.sinW, -b.sinW, a.cosW, b.cosW) };
+        }
+
+        /** One plain step of both: their sine parts before it, limited to [−1, 1], in lanes 0, 1 (and 2, 3). */
+        SIMD_INLINE float4 next() noexcept
+        {
+            const float4 im = float4::highHalves (v, v);
+            v = float4::lowHalves (v, v) * onRe + im * onIm;
+            return float4::min (float4::max (im, float4 (-1.0f)), float4 (1.0f));
+        }
+
+        /** Hands the vectors back to a and b, which took `steps` plain steps. */
+        void storeTo (lfo_f& a, lfo_f& b, std::int64_t steps) const noexcept
+        {
+            alignas (16) float r[4];
+            v.store (r);
+            a.re = r[0];
+            b.re = r[1];
+            a.im = r[2];
+            b.im = r[3];
+            a.counter += steps;
+            b.counter += steps;
+        }
+    };
 
 private:
     void rotate() noexcept
@@ -59,31 +98,16 @@ private:
 };
 
 template <class Sink>
-SIMD_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
+SIMD_HOT_LOOP Sink lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count, Sink sink) noexcept
 {
     std::int64_t i = 0;
     while (i < count)
     {
-        const std::int64_t plain = std::min (count - i, std::max<std::int64_t> (0, a.period + 1 - a.counter));
-        // Both vectors in one: lanes (re a, re b, im a, im b). The rotation re·cos − sin·im, re·sin + cos·im
-        // is formed as re·(cos, sin) + im·(−sin, cos) (adding a negated product is subtracting it).
-        float4 v (a.re, b.re, a.im, b.im);
-        const float4 onRe (a.cosW, b.cosW, a.sinW, b.sinW), onIm (-a.sinW, -b.sinW, a.cosW, b.cosW);
-        const float4 lo (-1.0f), hi (1.0f);
+        const std::int64_t plain = std::min (count - i, a.plainSteps());
+        pairSteps steps = pairSteps::of (a, b);
         for (const std::int64_t end = i + plain; i < end; ++i)
-        {
-            const float4 im = float4::highHalves (v, v);
-            sink (i, float4::min (float4::max (im, lo), hi));
-            v = float4::lowHalves (v, v) * onRe + im * onIm;
-        }
-        alignas (16) float r[4];
-        v.store (r);
-        a.re = r[0];
-        b.re = r[1];
-        a.im = r[2];
-        b.im = r[3];
-        a.counter += plain;
-        b.counter += plain;
+            sink (i, steps.next());
+        steps.storeTo (a, b, plain);
         if (i < count)
         {
             const float sa = a.step();
@@ -92,6 +116,7 @@ SIMD_HOT_LOOP void lfo_f::generatePairTo (lfo_f& a, lfo_f& b, std::int64_t count
             ++i;
         }
     }
+    return sink;
 }
 
 } // namespace fv3

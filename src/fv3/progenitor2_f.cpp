@@ -172,6 +172,7 @@ void progenitor2_f::mute()
     bassAllpassR.mute();
     noisetable.mute();
     noisecounter = 0;
+    modulatedAhead = 0;
     randomState = randomSeed; // a muted engine replays the same noise, so renders are reproducible
     for (int k = 0; k < inputStages; ++k)
     {
@@ -557,12 +558,34 @@ SIMD_INLINE void sumOutputTaps (const float* const* taps, float* __restrict sumL
 
 } // namespace
 
+progenitor_f::modulationFrames progenitor2_f::modulationAhead (std::int64_t count) noexcept
+{
+    modulatedAhead = 0;
+    const std::int64_t n = std::min (count, blockSize);
+    if (n <= 0 || reverbType == reverbTypeCore || ! lfo_f::inStep (tankLfo, combLfo) || tankLfo.plainSteps() < n)
+        return {};
+    fillNoise (n);
+    return modulationOf (noise, lfojitter, n);
+}
+
+void progenitor2_f::useModulationAhead (const modulationFrames& frames) noexcept
+{
+    if (frames.count <= 0)
+        return;
+    keepModulation (frames, frames.count);
+    modulatedAhead = frames.count;
+}
+
 SIMD_HOT_LOOP void progenitor2_f::preparePass (const float* inL, const float* inR, std::int64_t n) noexcept
 {
     // Control signals: noise, tank modulation (jittered by the noise), comb modulation and the read
     // offsets of every modulated element.
-    fillNoise (n);
-    fillModulation (n, noise, lfojitter);
+    if (modulatedAhead != n)
+    {
+        fillNoise (n);
+        fillModulation (n, noise, lfojitter);
+    }
+    modulatedAhead = 0;
     for (std::int64_t i = 0; i < n; ++i)
         jitter[i] = noise[i] * feedbackjitter;
     const float inputDepth = inputL[0].getdepth();

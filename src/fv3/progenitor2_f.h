@@ -69,6 +69,15 @@ public:
         return processFrames (outL, outR, count, [&] { runTypePasses (inL, inR, outL, outR, count, frames); });
     }
 
+    /** The modulation of the first pass of the next processreplace of `count` samples, formed ahead of
+        it by a loop of other work beside its own: run the frames for i = 0, 1, … in order over at
+        least that pass (min(count, blockSize) frames; the ones after do nothing), then hand them to
+        useModulationAhead, and the pass takes its noise, tank and comb modulation as formed (the
+        same values). Frames of count 0, which form nothing, when the pass must form them itself: the
+        core's type, or oscillators out of step or renormalising within the pass. */
+    modulationFrames modulationAhead (std::int64_t count) noexcept;
+    void useModulationAhead (const modulationFrames& frames) noexcept;
+
 protected:
     /** Processes count samples (reverb type 30: the core's own processing). In-place use is allowed. */
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
@@ -146,6 +155,9 @@ protected:
                  tap30 = 0;
 
     std::uint64_t randomState = 0;
+
+    /** Frames of the next pass whose noise and modulation were formed ahead (see modulationAhead). */
+    std::int64_t modulatedAhead = 0;
 
     // Per-pass work arrays.
     float noise[blockSize] = {};

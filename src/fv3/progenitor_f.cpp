@@ -412,8 +412,47 @@ void progenitor_f::mute()
     combR.mute();
 }
 
+progenitor_f::modulationFrames progenitor_f::modulationOf (const float* noise, float jitter, std::int64_t count) noexcept
+{
+    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
+    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
+    const lanes4<firstorder_f> smooth (smoothers);
+    return { lfo_f::pairSteps::of (tankLfo, combLfo),
+             smooth,
+             float4 (lfodepth, comblfodepth, lfodepth, comblfodepth),
+             noise,
+             jitter,
+             tankMod,
+             combMod,
+             count };
+}
+
+void progenitor_f::keepModulation (const modulationFrames& frames, std::int64_t steps) noexcept
+{
+    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
+    lanes4<firstorder_f> smooth (smoothers);
+    static_cast<firstorder<float4>&> (smooth) = frames.smooth;
+    smooth.store();
+    if (steps > 0)
+        frames.lfo.storeTo (tankLfo, combLfo, steps);
+}
+
 SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* noise, float jitter) noexcept
 {
+    if (noise != nullptr && lfo_f::inStep (tankLfo, combLfo))
+    {
+        // The oscillators step side by side (renormalising between runs); the sink works on a copy,
+        // which the compiler keeps in registers through the loop.
+        struct smoothedSteps
+        {
+            modulationFrames frames;
+            void operator() (std::int64_t i, float4 s) noexcept { frames.smoothed (i, s); }
+        };
+        const auto ended = lfo_f::generatePairTo (tankLfo, combLfo, n, smoothedSteps { modulationOf (noise, jitter, n) });
+        keepModulation (ended.frames, 0);
+        return;
+    }
+
     // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
     firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
     lanes4<firstorder_f> smooth (smoothers);
@@ -429,23 +468,14 @@ SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* no
         smooth.store();
         return;
     }
-    // Lane 0: (jitter · noise + tank LFO) · lfodepth; lane 1: comb LFO · comblfodepth (adding −0 leaves
-    // every value as it is).
+    // Without noise: lane 0 the tank LFO · lfodepth; lane 1 the comb LFO · comblfodepth.
     const float4 depths (lfodepth, comblfodepth, lfodepth, comblfodepth);
-    const float4 identity (-0.0f);
-    const auto store = [this] (std::int64_t i, float4 y) {
+    lfo_f::generatePairTo (tankLfo, combLfo, n, [&] (std::int64_t i, float4 s) {
         alignas (16) float v[4];
-        y.store (v);
+        smooth.process (s * depths).store (v);
         tankMod[i] = v[0];
         combMod[i] = v[1];
-    };
-    if (noise != nullptr)
-        lfo_f::generatePairTo (tankLfo, combLfo, n, [&] (std::int64_t i, float4 s) {
-            const float jittered = jitter * noise[i];
-            store (i, smooth.process ((s + float4::interleaveLow (float4::load1 (&jittered), identity)) * depths));
-        });
-    else
-        lfo_f::generatePairTo (tankLfo, combLfo, n, [&] (std::int64_t i, float4 s) { store (i, smooth.process (s * depths)); });
+    });
     smooth.store();
 }
 

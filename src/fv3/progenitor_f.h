@@ -118,6 +118,41 @@ public:
     /** Gain of the signal fed back from the other half, from resetdecay(). */
     float getloopgain() const noexcept { return loopgain; }
 
+    /** The tank and comb modulation one frame at a time, as fillModulation forms it with noise: the LFO
+        pair, the tank's lane plus jitter · noise[i], times the depths, smoothed (lanes 0, 1: tank,
+        comb), into tankMod[i] and combMod[i]. A loop of other work can run it beside its own (see
+        progenitor2_f::modulationAhead). */
+    struct modulationFrames
+    {
+        lfo_f::pairSteps lfo;
+        firstorder<float4> smooth;
+        float4 depths;
+        const float* noise = nullptr;
+        float jitter = 0.0f;
+        float* tankMod = nullptr;
+        float* combMod = nullptr;
+        /** Frames from count on are not computed. */
+        std::int64_t count = 0;
+
+        /** Frame i from the oscillators' step s. */
+        SIMD_INLINE void smoothed (std::int64_t i, float4 s) noexcept
+        {
+            // Adding −0 leaves the comb's lane as it is.
+            const float jittered = jitter * noise[i];
+            alignas (16) float v[4];
+            smooth.process ((s + float4::interleaveLow (float4::load1 (&jittered), float4 (-0.0f))) * depths).store (v);
+            tankMod[i] = v[0];
+            combMod[i] = v[1];
+        }
+
+        /** Frame i, the oscillators' next step (frames run in order from 0). */
+        SIMD_INLINE void operator() (std::int64_t i) noexcept
+        {
+            if (i < count)
+                smoothed (i, lfo.next());
+        }
+    };
+
 protected:
     /** The core's own processing (reverb type 30 of the modulated engine). In-place use is allowed. */
     void processSamples (float* inL, float* inR, float* outL, float* outR, std::int64_t count) noexcept override;
@@ -188,6 +223,12 @@ protected:
     /** The tank modulation of n samples into tankMod (the LFO plus jitter · noise[i] when noise is given,
         times its depth, smoothed) and the comb modulation into combMod. */
     void fillModulation (std::int64_t n, const float* noise, float jitter) noexcept;
+
+    /** The frames of fillModulation with noise over the next count samples of a pass, from the
+        oscillators and smoothers as they stand; keepModulation(frames, steps) takes back their state
+        after `steps` plain oscillator steps (0 when the oscillators ran by themselves). */
+    modulationFrames modulationOf (const float* noise, float jitter, std::int64_t count) noexcept;
+    void keepModulation (const modulationFrames& frames, std::int64_t steps) noexcept;
 
     /** Passes of up to blockSize samples: prepare(in L, in R, n) fills tapOut and the dry input of the
         pass, then finishBlock forms its output, handing every frame on to `frames` (see noFrames). */

@@ -160,8 +160,17 @@ std::size_t blockSize (std::size_t fixed, std::size_t block)
     return fixed != 0 ? fixed : varied[(block * 5u) % std::size (varied)];
 }
 
-/** Runs the engine over the input in blocks, moving the settings before each block when asked. */
-Signal runEngine (Subject& s, Signal in, std::size_t fixed, bool moving)
+/** How a block's modulation is formed ahead of it (see runEngine). */
+struct Ahead
+{
+    bool on = false;
+    std::size_t formed = 0; // blocks whose first pass took modulation formed ahead
+};
+
+/** Runs the engine over the input in blocks, moving the settings before each block when asked. With
+    ahead.on the late engine's modulation of each block's first pass is formed ahead of the block, as
+    the plug-in forms it in the early reflections' loop. */
+Signal runEngine (Subject& s, Signal in, std::size_t fixed, bool moving, Ahead* ahead = nullptr)
 {
     Signal out (in.size());
     for (std::size_t p = 0, block = 0; p < in.size(); ++block)
@@ -169,6 +178,15 @@ Signal runEngine (Subject& s, Signal in, std::size_t fixed, bool moving)
         const std::size_t n = std::min (blockSize (fixed, block), in.size() - p);
         if (moving)
             s.moveSettings (block);
+        if (ahead != nullptr && ahead->on)
+        {
+            auto& late = dynamic_cast<fv3::progenitor2_f&> (s.engine());
+            auto frames = late.modulationAhead (static_cast<std::int64_t> (n));
+            for (std::int64_t i = 0; i < static_cast<std::int64_t> (n); ++i)
+                frames (i);
+            late.useModulationAhead (frames);
+            ahead->formed += frames.count > 0 ? 1 : 0;
+        }
         s.engine().processreplace (in.left.data() + p, in.right.data() + p, out.left.data() + p, out.right.data() + p,
                                    static_cast<std::int64_t> (n));
         p += n;
@@ -260,6 +278,28 @@ TEST_P (BlockPaths, MatchThePerSampleReference)
     const Signal moved = runReference (*makeSubject (kind, rate, roomSize), in, 0, true);
     const std::string d = difference (moved, runEngine (*makeSubject (kind, rate, roomSize), in, 0, true));
     EXPECT_TRUE (d.empty()) << "settings moving between blocks: " << d;
+}
+
+class ModulationAhead : public testing::TestWithParam<Case>
+{
+};
+
+// The late engine's modulation of a pass formed ahead of it, frame by frame in another loop, is the
+// pass's own: blocks of every size (one pass and several), settings moving between them, past the
+// oscillators' renormalisation (where the pass forms its own) and a new noise table. The core's type
+// forms nothing ahead.
+TEST_P (ModulationAhead, IsThePassOwn)
+{
+    const auto [kind, rate, roomSize] = GetParam();
+    const Signal in = testInput (40000);
+    const Signal expected = runReference (*makeSubject (kind, rate, roomSize), in, 0, true);
+    Ahead ahead { true };
+    const std::string d = difference (expected, runEngine (*makeSubject (kind, rate, roomSize), in, 0, true, &ahead));
+    EXPECT_TRUE (d.empty()) << d;
+    if (kind == Kind::core)
+        EXPECT_EQ (ahead.formed, 0u);
+    else
+        EXPECT_GT (ahead.formed, 0u);
 }
 
 /** Every frame an engine hands on from its output loop, one or four at a time: its index and its two values. */
@@ -374,6 +414,12 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P (Early, BlockPaths, testing::Combine (testing::Values (Kind::early), rates, testing::Values (0.02f, 0.12f, 1.0f, 3.0f)), caseName);
 INSTANTIATE_TEST_SUITE_P (Late, BlockPaths, testing::Combine (testing::Values (Kind::late), rates, testing::Values (0.02f, 0.15f, 0.25f, 0.95f, 3.0f)), caseName);
+std::string kindAndCaseName (const testing::TestParamInfo<Case>& info)
+{
+    return (std::get<0> (info.param) == Kind::core ? "core_" : "late_") + caseName (info);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modulated, ModulationAhead, testing::Combine (testing::Values (Kind::late, Kind::core), testing::Values (44100.0f, 96000.0f), testing::Values (0.25f, 0.95f)), kindAndCaseName);
 INSTANTIATE_TEST_SUITE_P (Core, BlockPaths, testing::Combine (testing::Values (Kind::core), rates, testing::Values (0.02f, 0.15f, 0.25f, 0.95f, 3.0f)), caseName);
 
 } // namespace
