@@ -7,7 +7,8 @@
 //   in ─ flush ─ dcBlockX ─ inputX[0] … inputX[9] ─┬───────────────────────────── (+) ─ inputLowpassX ─ tank
 //                                                  └─ crossX[0 … 3] ─ × crossmix ─→ (+) of the other side
 //
-// Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise), jitter.
+// Control signals first: noise, tankMod and combMod (fillModulation, jittered by the noise, or formed
+// ahead of the pass by another loop: modulationAhead), jitter.
 // Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs the
 // twenty input allpasses' interpolation states across the allpasses (four lanes) and the signal
 // through both chains across time (eight samples at a time); runCrossFeed runs the cross-feed chains
