@@ -92,6 +92,29 @@ void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const
     auralith::filtering::runCompanion (companion, n, auralith::filtering::ChannelFilters<2>::cascadePiece);
 }
 
+/** The late reverb's modulation frames of a block (see AuralithDSP::startBlock) as a companion of a
+    filter cascade (see auralith::filtering::NoCompanion). */
+struct LateModulation
+{
+    fv3::progenitor2_f::modulationFrames frames;
+
+    struct Steps
+    {
+        fv3::progenitor2_f::modulationFrames frames;
+        int start;
+
+        template <int count>
+        void run (int i) noexcept
+        {
+            for (int k = 0; k < count; ++k)
+                frames (start + i + k);
+        }
+    };
+
+    Steps piece (int start, int) noexcept { return { frames, start }; }
+    void finishPiece (const Steps& steps) noexcept { frames = steps.frames; }
+};
+
 /** The 18 parameters a room sets, with the room's values, in the order they are written. */
 std::array<std::pair<const char*, float>, 18> roomParameterValues (const auralith::RoomPreset& preset)
 {
@@ -272,9 +295,6 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     wetOutput.setSize (numChannels, numSamples, false, false, true);
     wetInput.setSize (numChannels, numSamples, false, false, true);
 
-    // The input cuts filter the dry block into the wet input.
-    runCutPair (inLoCutFilter, inHiCutFilter, buffer, wetInput, 1.0f);
-
     auto& settings = dsp.settings;
     readRoomSettings (settings);
     if (! settings.sameBytes (lastSettings))
@@ -283,7 +303,13 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         lastSettings = settings;
     }
 
-    dsp.process (wetInput, wetOutput, numSamples);
+    // The input cuts filter the dry block into the wet input. The late reverb's modulation of the
+    // block's first pass reads no audio: it forms in the cuts' loop, where its recursions overlap
+    // the filters'.
+    LateModulation modulation { dsp.startBlock (numSamples) };
+    runCutPair (inLoCutFilter, inHiCutFilter, buffer, wetInput, 1.0f, modulation);
+
+    dsp.process (wetInput, wetOutput, numSamples, modulation.frames);
 
     // The output cuts take the wet trim on the way in. The ducker's followers of the dry block run in
     // the cuts' loop, where their recursion overlaps the filters', and duck each piece the cuts wrote.

@@ -121,6 +121,7 @@ void AuralithDSP::prepare (double newSampleRate)
     earlyReflections.setSampleRate ((float) newSampleRate);
     lateReverb.setSampleRate ((float) newSampleRate);
     resizePending = false; // both engines are now sized for their room-size factors
+    blockStarted = false;
 
     const auto levelSteps = (int) std::floor (levelGlideSeconds * sampleRate);
     for (auto* smoother : { &earlySendSmoother, &earlyLevelSmoother, &lateLevelSmoother, &crossmixSmoother })
@@ -145,20 +146,8 @@ void AuralithDSP::prepare (double newSampleRate)
     prepared = true;
 }
 
-void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput,
-                           int numSamples) noexcept
+void AuralithDSP::takeRequests() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto total = juce::jmax (0, juce::jmin (numSamples, wetInput.getNumSamples(), wetOutput.getNumSamples()));
-
-    if (! prepared)
-    {
-        for (int ch = 0; ch < juce::jmin (2, wetOutput.getNumChannels()); ++ch)
-            wetOutput.clear (ch, 0, total);
-        return;
-    }
-
     if (muteRequested.exchange (false, std::memory_order_acq_rel))
     {
         earlyReflections.mute();
@@ -181,6 +170,43 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
             resizePending = true;
         }
     }
+}
+
+void AuralithDSP::moveChunkValues() noexcept
+{
+    lateReverb.setlfofreq (modRateSmoother.next());
+    lateReverb.setcrossmix (crossmixSmoother.next());
+}
+
+fv3::progenitor2_f::modulationFrames AuralithDSP::startBlock (int numSamples) noexcept
+{
+    if (! prepared || numSamples <= 0)
+        return {};
+    takeRequests();
+    moveChunkValues();
+    blockStarted = true;
+    return lateReverb.modulationAhead (juce::jmin (numSamples, maxChunk));
+}
+
+void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput,
+                           int numSamples, const fv3::progenitor2_f::modulationFrames& formed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto total = juce::jmax (0, juce::jmin (numSamples, wetInput.getNumSamples(), wetOutput.getNumSamples()));
+
+    if (! prepared)
+    {
+        for (int ch = 0; ch < juce::jmin (2, wetOutput.getNumChannels()); ++ch)
+            wetOutput.clear (ch, 0, total);
+        return;
+    }
+
+    const auto started = std::exchange (blockStarted, false);
+    if (started)
+        lateReverb.useModulationAhead (formed);
+    else
+        takeRequests();
 
     // The engines write every sample of a chunk before it is read, so the chunk buffers need no clearing.
 
@@ -209,7 +235,7 @@ void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::Audio
                 chunk[(size_t) i] = finiteOrZero (source[i]);
         }
 
-        processChunk (wetOutput, p, n);
+        processChunk (wetOutput, p, n, started && p == 0);
         endDecayedTail (wetOutput, p, n);
     }
 }
@@ -252,7 +278,7 @@ void AuralithDSP::endDecayedTail (const juce::AudioBuffer<float>& wetOutput, int
     }
 }
 
-SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept
+SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n, bool valuesMoved) noexcept
 {
     using simd::float4;
     auto& inL = inputChunk[left];
@@ -321,15 +347,13 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             });
     };
 
-    // The modulation rate and the cross-mix move once per chunk.
-    lateReverb.setlfofreq (modRateSmoother.next());
-    lateReverb.setcrossmix (crossmixSmoother.next());
+    if (! valuesMoved)
+        moveChunkValues();
 
     // At a steady send level the send rides in the early reflections' output loop, frame by frame
     // (its low-pass recursion then overlaps theirs), without the non-finite guard. It stands when the
     // early output was kept and the low-pass came out finite; otherwise sendAlone runs it again from
-    // the saved state on the early output as it stands. The late reverb's modulation of its first
-    // pass rides along too: its oscillators and smoothers read no audio, so it stands either way.
+    // the saved state on the early output as it stands.
     struct SendFrames
     {
         LaneSection<1> filter;
@@ -338,7 +362,6 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
         const float* inR;
         float* sendL;
         float* sendR;
-        fv3::progenitor2_f::modulationFrames modulation;
 
         void operator() (std::int64_t i, float4 early) noexcept
         {
@@ -346,15 +369,12 @@ SIMD_HOT_LOOP void AuralithDSP::processChunk (juce::AudioBuffer<float>& wetOutpu
             filter.step (early * level + float4::interleaveLow (float4::load1 (inL + i), float4::load1 (inR + i))).store (y);
             sendL[i] = y[0];
             sendR[i] = y[1];
-            modulation (i);
         }
     };
     if (! send.level.isSmoothing())
     {
-        SendFrames frames { send.filter, float4 (send.level.getTarget()), inL.data(), inR.data(), sendL.data(),
-                            sendR.data(), lateReverb.modulationAhead (n) };
+        SendFrames frames { send.filter, float4 (send.level.getTarget()), inL.data(), inR.data(), sendL.data(), sendR.data() };
         const bool kept = earlyReflections.processreplace (inL.data(), inR.data(), earlyL.data(), earlyR.data(), n, frames);
-        lateReverb.useModulationAhead (frames.modulation);
         if (kept && (frames.filter.s[0].finiteLanes() & stereoLanes) == stereoLanes)
             send.filter = frames.filter;
         else

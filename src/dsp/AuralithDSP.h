@@ -16,8 +16,8 @@
 /** The reverb wrapper: turns `settings` into settings of the early-reflection and late-reverb
     engines and runs them on the wet signal.
 
-    Every `process` first applies `settings` if they changed since the last application, then
-    works in chunks of at most 1024 samples: early reflections, a damped send into the late
+    Every `process` (or the `startBlock` before it) first applies `settings` if they changed since
+    the last application, then works in chunks of at most 1024 samples: early reflections, a damped send into the late
     reverb, a two-band damping of the late output, and the early/late mix, bounded only by a guard
     against runaway.
 
@@ -51,11 +51,19 @@ public:
         Applied settings stay applied. Allocates. */
     void prepare (double newSampleRate);
 
+    /** Optionally starts the next block of `numSamples` samples before `process`, for a loop that
+        runs before it: takes the pending mute and settings and moves the first chunk's once-per-chunk
+        values as `process` would, and returns the late reverb's modulation frames of the block's
+        first pass (see fv3::progenitor2_f::modulationAhead), which that loop can form beside its own
+        work (they read no audio) and then hands to `process`. Allocates as `process` does. */
+    fv3::progenitor2_f::modulationFrames startBlock (int numSamples) noexcept;
+
     /** Runs `numSamples` samples of channels 0 and 1 of `wetInput` through the reverb into
-        channels 0 and 1 of `wetOutput` (a mono input feeds both sides). Runs with denormals
-        flushed to zero. Allocates only in a block that applies a new room size or pre-delay. */
-    void process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput,
-                  int numSamples) noexcept;
+        channels 0 and 1 of `wetOutput` (a mono input feeds both sides); `formed`: the frames of
+        startBlock, run, when it was called. Runs with denormals flushed to zero. Allocates only in a
+        block that applies a new room size or pre-delay. */
+    void process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput, int numSamples,
+                  const fv3::progenitor2_f::modulationFrames& formed = {}) noexcept;
 
     /** Redesigns the damping filters and the two band gains from `settings` and the sample rate. */
     void updateFilters() noexcept;
@@ -100,11 +108,16 @@ private:
         numSides
     };
 
+    /** Takes a pending mute and applies `settings` when they changed (or on request). */
+    void takeRequests() noexcept;
+    /** The once-per-chunk values: the modulation rate and the cross-mix. */
+    void moveChunkValues() noexcept;
     void applySettings (const RoomSettings& next);
     void designDamping (const RoomSettings& source) noexcept;
     /** Loads the damping coefficient sets into the lane filters. */
     void takeCoefficients() noexcept;
-    void processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n) noexcept;
+    /** A chunk of the block; `valuesMoved`: startBlock moved its once-per-chunk values. */
+    void processChunk (juce::AudioBuffer<float>& wetOutput, int offset, int n, bool valuesMoved) noexcept;
     /** Counts the silent chunks after sound stopped and clears the engines once the tail has died
         away: rounding can keep a few recursive sections of the engines cycling forever at a level
         around 1e-36 (normal numbers, so flushing does not end it), and the output would never
@@ -130,6 +143,7 @@ private:
     bool prepared = false;
     bool appliedOnce = false;
     bool resizePending = false;
+    bool blockStarted = false; // by startBlock, for the next process
     float appliedPreDelayMs = -1.0f;
     std::atomic<bool> muteRequested { false };
     std::atomic<bool> reapplyRequested { false };

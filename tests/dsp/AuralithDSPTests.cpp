@@ -52,6 +52,45 @@ TEST (AuralithDSP, OneLongBlockEqualsItsChunksProcessedOneByOne)
             ASSERT_EQ (whole.output.getSample (ch, i), joined.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
+// The late reverb's modulation of a block's first pass, formed before the block by another loop
+// (startBlock, as the processor forms it in the input cuts' loop), gives the block's own output: over
+// blocks of every size, settings and a mute request arriving between them.
+TEST (AuralithDSP, ModulationFormedBeforeTheBlockChangesNothing)
+{
+    ReverbTestBench plain, ahead;
+    const int sizes[] = { 256, 1, 64, 300, 1024, 2500, 7, 256, 4096, 128 };
+    int block = 0;
+    for (int round = 0; round < 4; ++round)
+        for (const int n : sizes)
+        {
+            if (block % 3 == 1)
+                for (auto* bench : { &plain, &ahead })
+                    bench->change ([block] (auto& s) {
+                        s.modRate = 0.1f + 0.3f * (float) (block % 7);
+                        s.modDepth = 0.2f * (float) (block % 5);
+                        s.width = 0.1f * (float) (block % 9);
+                    });
+            if (block == 17)
+                for (auto* bench : { &plain, &ahead })
+                    bench->dsp.requestMute();
+
+            plain.run (block % 4 == 3 ? 0.0f : 0.5f, n);
+
+            ahead.input.makeCopyOf (plain.input);
+            ahead.output.setSize (2, n, false, false, true);
+            auto frames = ahead.dsp.startBlock (n);
+            for (int i = 0; i < n; ++i)
+                frames (i);
+            ahead.dsp.process (ahead.input, ahead.output, n, frames);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (plain.output.getSample (ch, i), ahead.output.getSample (ch, i))
+                        << "block " << block << " of " << n << ", channel " << ch << ", sample " << i;
+            ++block;
+        }
+}
+
 TEST (AuralithDSP, MapsTheDampingAmountsToBandGains)
 {
     struct Case
