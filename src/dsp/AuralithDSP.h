@@ -17,9 +17,9 @@
     engines and runs them on the wet signal.
 
     Every `process` (or the `startBlock` before it) first applies `settings` if they changed since
-    the last application, then works in chunks of at most 1024 samples: early reflections, a damped send into the late
-    reverb, a two-band damping of the late output, and the early/late mix, bounded only by a guard
-    against runaway.
+    the last application, then works in chunks of at most 1024 samples: early reflections, a damped
+    send into the late reverb, a two-band damping of the late output, and the early/late mix,
+    bounded only by a guard against runaway.
 
     Applying settings re-sizes the engines (which allocates and thins the running tail) only when
     the room size changed; every other setting reaches the running engines without clearing them,
