@@ -62,9 +62,9 @@ public:
         /** One plain step of both: their sine parts before it, limited to [−1, 1], in lanes 0, 1 (and 2, 3). */
         SIMD_INLINE float4 next() noexcept
         {
-            const float4 im = float4::highHalves (v, v);
-            v = float4::lowHalves (v, v) * onRe + im * onIm;
-            return float4::min (float4::max (im, float4 (-1.0f)), float4 (1.0f));
+            const float4 sines = float4::highHalves (v, v);
+            v = float4::lowHalves (v, v) * onRe + sines * onIm;
+            return float4::min (float4::max (sines, float4 (-1.0f)), float4 (1.0f));
         }
 
         /** Hands the vectors back to a and b, which took `steps` plain steps. */
