@@ -59,7 +59,7 @@ TEST (AuralithDSP, ModulationFormedBeforeTheBlockChangesNothing)
 {
     ReverbTestBench plain, ahead;
     const int sizes[] = { 256, 1, 64, 300, 1024, 2500, 7, 256, 4096, 128 };
-    int block = 0;
+    int block = 0, formed = 0;
     for (int round = 0; round < 4; ++round)
         for (const int n : sizes)
         {
@@ -79,6 +79,7 @@ TEST (AuralithDSP, ModulationFormedBeforeTheBlockChangesNothing)
             ahead.input.makeCopyOf (plain.input);
             ahead.output.setSize (2, n, false, false, true);
             auto frames = ahead.dsp.startBlock (n);
+            formed += frames.count > 0 ? 1 : 0;
             for (int i = 0; i < n; ++i)
                 frames (i);
             ahead.dsp.process (ahead.input, ahead.output, n, frames);
@@ -89,6 +90,8 @@ TEST (AuralithDSP, ModulationFormedBeforeTheBlockChangesNothing)
                         << "block " << block << " of " << n << ", channel " << ch << ", sample " << i;
             ++block;
         }
+    // Most blocks' modulation was formed ahead (not where the oscillators renormalise).
+    EXPECT_GT (formed, block / 2);
 }
 
 TEST (AuralithDSP, MapsTheDampingAmountsToBandGains)
