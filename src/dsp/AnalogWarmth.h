@@ -90,7 +90,7 @@ public:
     }
 
     /** The same curve on four values. */
-    static simd::float4 curve (simd::float4 y) noexcept
+    SIMD_INLINE static simd::float4 curve (simd::float4 y) noexcept
     {
         const auto squaredWithSign = y * y.magnitude();
         return auralith::softclip::tanh (simd::float4 (linearShare) * y + simd::float4 (squaredShare) * squaredWithSign);
@@ -125,7 +125,7 @@ private:
         {
             const simd::float4 d (drive.getTarget());
             oversampler->processStereo (channels[0], channels[1], channels[0], channels[1], n,
-                                        [d] (simd::float4 x) noexcept { return curve (x * d); });
+                                        [d] (simd::float4 x) noexcept SIMD_INLINE_LAMBDA { return curve (x * d); });
             return;
         }
 

@@ -128,34 +128,70 @@ public:
         DownLanes downLanes (down);
         auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
 
-        // One frame, (left, right) in lanes 0 and 1 and again in 2 and 3; the result in lanes 0 and 1.
-        auto frame = [&] (float4 x) SIMD_INLINE_LAMBDA {
-            float4 upDelayed, downDelayed;
-            const auto upDirect = upLanes.step (x, upDelayed);
-            const auto shaped = shape (float4::lowHigh (upDirect, upDelayed));
+        // A frame's path (up-sampling, shape, down-sampling) is one long chain of latencies, while
+        // the filters only tie a frame to the one before. The loop is therefore skewed: each step
+        // up-samples frame i, shapes frame i − 1 and down-samples frame i − 2, three chains that do
+        // not wait on each other, so the processor overlaps them instead of waiting on each frame.
+        // The frames in flight: frame i − 1 up-sampled, frame i − 2 shaped.
+        float4 upsampled, shaped;
+        // x: (left, right) of frame i in lanes 0 and 1 and again in 2 and 3. Gives frame i − 2's
+        // (left, right) in lanes 0 and 1.
+        const auto step = [&] (float4 x) SIMD_INLINE_LAMBDA {
+            float4 downDelayed, upDelayed;
             const auto downDirect = downLanes.step (shaped, downDelayed);
-            return downSampled (downDirect, downDelayed, delay);
+            const auto y = downSampled (downDirect, downDelayed, delay);
+            shaped = shape (upsampled);
+            const auto upDirect = upLanes.step (x, upDelayed);
+            upsampled = float4::lowHigh (upDirect, upDelayed);
+            return y;
         };
-
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto l = float4::load (inL + i), r = float4::load (inR + i);
-            const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
-            const auto y0 = frame (float4::lowHalves (low, low));
-            const auto y1 = frame (float4::highHalves (low, low));
-            const auto y2 = frame (float4::lowHalves (high, high));
-            const auto y3 = frame (float4::highHalves (high, high));
-            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-            float4::evenLanes (a, b).store (outL + i);
-            float4::oddLanes (a, b).store (outR + i);
-        }
-        for (; i < n; ++i)
-        {
+        const auto frameIn = [inL, inR] (int i) SIMD_INLINE_LAMBDA { return float4 (inL[i], inR[i], inL[i], inR[i]); };
+        const auto frameOut = [outL, outR] (int i, float4 y) SIMD_INLINE_LAMBDA {
             alignas (16) float out[4];
-            frame (float4 (inL[i], inR[i], inL[i], inR[i])).store (out);
+            y.store (out);
             outL[i] = out[0];
             outR[i] = out[1];
+        };
+
+        if (n >= 2)
+        {
+            // The first two frames fill the pipeline; the down-sampled frames before frame 0 are dropped.
+            float4 upDelayed;
+            auto upDirect = upLanes.step (frameIn (0), upDelayed);
+            shaped = shape (float4::lowHigh (upDirect, upDelayed));
+            upDirect = upLanes.step (frameIn (1), upDelayed);
+            upsampled = float4::lowHigh (upDirect, upDelayed);
+
+            // Each frame i is read before frame i − 2 is written, so the output may be the input.
+            int i = 2;
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto l = float4::load (inL + i), r = float4::load (inR + i);
+                const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+                const auto y0 = step (float4::lowHalves (low, low));
+                const auto y1 = step (float4::highHalves (low, low));
+                const auto y2 = step (float4::lowHalves (high, high));
+                const auto y3 = step (float4::highHalves (high, high));
+                const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+                float4::evenLanes (a, b).store (outL + i - 2);
+                float4::oddLanes (a, b).store (outR + i - 2);
+            }
+            for (; i < n; ++i)
+                frameOut (i - 2, step (frameIn (i)));
+
+            // The last two frames leave the pipeline.
+            float4 downDelayed;
+            auto downDirect = downLanes.step (shaped, downDelayed);
+            frameOut (n - 2, downSampled (downDirect, downDelayed, delay));
+            downDirect = downLanes.step (shape (upsampled), downDelayed);
+            frameOut (n - 1, downSampled (downDirect, downDelayed, delay));
+        }
+        else if (n == 1)
+        {
+            float4 upDelayed, downDelayed;
+            const auto upDirect = upLanes.step (frameIn (0), upDelayed);
+            const auto downDirect = downLanes.step (shape (float4::lowHigh (upDirect, upDelayed)), downDelayed);
+            frameOut (0, downSampled (downDirect, downDelayed, delay));
         }
 
         upLanes.store();

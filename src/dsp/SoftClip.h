@@ -53,7 +53,7 @@ inline float tanh (float x) noexcept
 }
 
 /** tanh of four values. */
-inline simd::float4 tanh (simd::float4 x) noexcept
+SIMD_INLINE simd::float4 tanh (simd::float4 x) noexcept
 {
 #if SIMD_FLOAT4_SSE2
     const __m128 sign = _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));

@@ -134,32 +134,41 @@ TEST (AnalogWarmth, WorksThroughABlockLongerThanPreparedInPieces)
 }
 
 // At a steady drive a stereo block runs up-sampling, curve and down-sampling in one pass; a stage
-// with a third channel runs channel by channel the framework's way. Both must agree bit for bit.
+// with a third channel runs channel by channel the framework's way. Both must agree bit for bit, at
+// every block size (the one-pass loop handles its first and last two frames apart and takes four
+// frames at a time).
 TEST (AnalogWarmth, SteadyStereoBlocksMatchTheChannelByChannelPath)
 {
     AnalogWarmth<float> stereo, withThird;
     stereo.prepare (sampleRate, 2, 256);
     withThird.prepare (sampleRate, 3, 256);
 
-    for (int b = 0; b < 6; ++b)
+    // The drive steps up after the first half: its glide runs the other path, then the steady one
+    // again at the new drive.
+    constexpr int sizes[] = { 256, 101, 1, 2, 3, 4, 5, 6, 7, 8, 9, 256, 101, 1, 2, 3, 5, 10, 255 };
+    constexpr int driveStepsAt = 11;
+    int start = 0;
+    for (int b = 0; b < (int) std::size (sizes); ++b)
     {
-        const auto n = b % 2 == 0 ? 256 : 101;
+        const auto n = sizes[b];
+        const auto loud = b >= driveStepsAt;
         juce::AudioBuffer<float> block (2, n), block3 (3, n);
-        dsptest::fillSine (block, 2500.0, sampleRate, b < 3 ? 0.3f : 0.95f, b * 256);
-        if (b == 2)
+        dsptest::fillSine (block, 2500.0, sampleRate, loud ? 0.95f : 0.3f, start);
+        start += n;
+        if (b == 1)
             block.setSample (1, 40, std::numeric_limits<float>::quiet_NaN());
         block3.clear();
         for (int ch = 0; ch < 2; ++ch)
             block3.copyFrom (ch, 0, block, ch, 0, n);
 
         for (auto* w : { &stereo, &withThird })
-            w->setAmount (b < 3 ? 50.0f : 100.0f);
+            w->setAmount (loud ? 100.0f : 50.0f);
         stereo.processBlock (block);
         withThird.processBlock (block3);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (block.getSample (ch, i), block3.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+                ASSERT_EQ (block.getSample (ch, i), block3.getSample (ch, i)) << "block " << b << " of " << n << ", channel " << ch << ", sample " << i;
     }
 }
 } // namespace
