@@ -245,12 +245,22 @@ SIMD_HOT_LOOP void progenitor2_f::regenerateNoise() noexcept
 
 void progenitor2_f::fillNoise (std::int64_t n) noexcept
 {
+    if (noisecounter <= 0)
+        regenerateNoise();
+    if (n <= noisecounter)
+    {
+        // Most passes lie within the table: they read it where it is.
+        noise = noisetable.L + (noiselength - noisecounter);
+        noisecounter -= n;
+        return;
+    }
+    noise = noiseJoined;
     for (std::int64_t done = 0; done < n;)
     {
         if (noisecounter <= 0)
             regenerateNoise();
         const std::int64_t run = std::min (n - done, noisecounter);
-        std::copy_n (noisetable.L + (noiselength - noisecounter), run, noise + done);
+        std::copy_n (noisetable.L + (noiselength - noisecounter), run, noiseJoined + done);
         noisecounter -= run;
         done += run;
     }

@@ -103,7 +103,8 @@ protected:
 
     /** A pass of the modulated engine up to tapOut (see runPasses). */
     void preparePass (const float* inL, const float* inR, std::int64_t n) noexcept;
-    /** Fills the noise of n samples, regenerating the table whenever it has been read through. */
+    /** Points `noise` at the next n samples of noise, regenerating the table whenever it has been
+        read through. */
     void fillNoise (std::int64_t n) noexcept;
     /** Writes a new fractal (midpoint displacement) noise table and restarts its read-out. */
     void regenerateNoise() noexcept;
@@ -161,7 +162,8 @@ protected:
     std::int64_t modulatedAhead = 0;
 
     // Per-pass work arrays.
-    float noise[blockSize] = {};
+    const float* noise = noiseJoined; // the pass's noise: in the table, or joined from its end and a new table
+    float noiseJoined[blockSize] = {};
     float jitter[blockSize] = {}; // noise × feedbackjitter
     modTrack inputPlus, inputMinus;
     // Per-pass data of runInputLanes.
