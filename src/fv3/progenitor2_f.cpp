@@ -87,8 +87,10 @@ void progenitor2_f::setFsFactors()
     catch (...)
     {
         fitOwnTaps();
+        inputLanesFit = inputAllpassesAgree();
         throw;
     }
+    inputLanesFit = inputAllpassesAgree();
     std::int64_t* const taps[] = { &tap12, &tap13, &tap14, &tap15, &tap16, &tap17, &tap18, &tap19, &tap20, &tap21,
                                    &tap22, &tap23, &tap24, &tap25, &tap26, &tap27, &tap28, &tap29, &tap30 };
     for (std::size_t i = 0; i < std::size (taps); ++i)
@@ -136,6 +138,7 @@ void progenitor2_f::setidiffusion1 (float v)
         inputL[k].setfeedback (-v);
         inputR[k].setfeedback (-v);
     }
+    inputLanesFit = inputAllpassesAgree();
 }
 
 void progenitor2_f::setfeedbackjitter (float v)
@@ -266,16 +269,22 @@ void progenitor2_f::fillNoise (std::int64_t n) noexcept
     }
 }
 
+bool progenitor2_f::inputAllpassesAgree() const noexcept
+{
+    const float depth = inputL[0].getdepth();
+    const float g = inputL[0].getfeedback();
+    bool agree = true;
+    for (int k = 0; k < inputStages; ++k)
+        for (const allpassm_f* e : { &inputL[k], &inputR[k] })
+            agree = agree && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g && e->getdecay() == 1.0f;
+    return agree;
+}
+
 void progenitor2_f::runInputChains (std::int64_t n) noexcept
 {
     // The left chain alternates the modulation sign (−, +, −, …) and the right chain the jitter sign.
     const float depth = inputL[0].getdepth();
-    const float g = inputL[0].getfeedback();
-    bool lanes = true;
-    for (int k = 0; k < inputStages; ++k)
-        for (const allpassm_f* e : { &inputL[k], &inputR[k] })
-            lanes = lanes && e->plainReads() && e->getdepth() == depth && e->getfeedback() == g && e->getdecay() == 1.0f;
-    if (lanes)
+    if (inputLanesFit)
     {
         runInputLanes (n, offsets (inputPlus, depth, 1.0f, n), offsets (inputMinus, depth, -1.0f, n));
         return;

@@ -130,6 +130,10 @@ protected:
         tankInL/R: all twenty allpasses at once when they allow it (see runInputLanes), else one
         element at a time. */
     void runInputChains (std::int64_t n) noexcept;
+    /** Whether the twenty input allpasses can run in lanes: they read plainly, undecayed, with one
+        depth and one feedback. Their sizes and feedback change only in setFsFactors and
+        setidiffusion1, which keep inputLanesFit, so a pass need not ask. */
+    bool inputAllpassesAgree() const noexcept;
     /** The DC blockers and both input chains over windows in which no allpass reads what the window
         writes: first the twenty interpolation states (which the signal does not enter) in five groups
         of four lanes, then the signal through each chain, eight samples at a time. */
@@ -160,6 +164,7 @@ protected:
 
     /** Frames of the next pass whose noise and modulation were formed ahead (see modulationAhead). */
     std::int64_t modulatedAhead = 0;
+    bool inputLanesFit = false; // inputAllpassesAgree(), kept by the setters that change it
 
     // Per-pass work arrays.
     const float* noise = noiseJoined; // the pass's noise: in the table, or joined from its end and a new table

@@ -44,7 +44,9 @@ struct LateProbe : fv3::progenitor2_f
     using progenitor2_f::crossL;
     using progenitor2_f::crossR;
     using progenitor2_f::dnestL;
+    using progenitor2_f::inputAllpassesAgree;
     using progenitor2_f::inputL;
+    using progenitor2_f::inputLanesFit;
     using progenitor2_f::inputR;
     using progenitor2_f::modL1;
     using progenitor2_f::nestL;

@@ -217,4 +217,30 @@ TEST (EngineSizing, EveryRateSizesEveryElement)
     }
 }
 
+// The input allpasses run in lanes only while they agree (plain reads, one depth and feedback); the
+// engine keeps that answer rather than asking every pass, so every setting that moves it must renew it.
+TEST (LateSizing, InputLanesFollowEverySetting)
+{
+    LateProbe late;
+    bool seen[2] = {};
+    const auto check = [&] (const char* what) {
+        EXPECT_EQ (late.inputLanesFit, late.inputAllpassesAgree()) << what;
+        seen[late.inputAllpassesAgree() ? 1 : 0] = true;
+    };
+    check ("constructed");
+    for (float rate : { 22050.0f, 48000.0f, 192000.0f })
+    {
+        late.setSampleRate (rate);
+        check ("rate");
+        for (float room : { 1.0f, 0.001f, 0.3f, 0.0001f })
+        {
+            late.setRSFactor (room);
+            check ("room");
+            late.setidiffusion1 (room < 0.01f ? 0.5f : 0.78f);
+            check ("diffusion");
+        }
+    }
+    EXPECT_TRUE (seen[0] && seen[1]) << "the settings should reach both answers";
+}
+
 } // namespace
