@@ -1,4 +1,5 @@
 #include "dsp/AuralithDSP.h"
+#include "simd/FlushToZero.h"
 #include "simd/Guarded.h"
 #include "simd/float4.h"
 
@@ -191,7 +192,7 @@ fv3::progenitor2_f::modulationFrames AuralithDSP::startBlock (int numSamples) no
 void AuralithDSP::process (const juce::AudioBuffer<float>& wetInput, juce::AudioBuffer<float>& wetOutput,
                            int numSamples, const fv3::progenitor2_f::modulationFrames& formed) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    const simd::ScopedFlushToZero flushToZero;
 
     const auto total = juce::jmax (0, juce::jmin (numSamples, wetInput.getNumSamples(), wetOutput.getNumSamples()));
 
