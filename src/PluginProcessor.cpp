@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "RoomPresets.h"
 #include "SavedStateText.h"
+#include "simd/HotLoop.h"
 
 #include <map>
 #include <optional>
@@ -90,6 +91,19 @@ void runCutPair (CutEQ<float, true>& lowCut, CutEQ<float, false>& highCut, const
     lowCut.processBlock (destination);
     highCut.processBlock (destination);
     auralith::filtering::runCompanion (companion, n, auralith::filtering::ChannelFilters<2>::cascadePiece);
+}
+
+/** dry × (1 − wet share) + wet × wet share, times the output gain, into `out` (which holds the dry
+    signal); the shares and the gain are given per sample, so steady values and ramps share the
+    arithmetic. */
+template <class WetShareAt, class OutputGainAt>
+SIMD_HOT_LOOP void mixWet (float* out, const float* wet, int n, WetShareAt wetShareAt, OutputGainAt outputGainAt) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float wetShare = wetShareAt (i);
+        out[i] = (out[i] * (1.0f - wetShare) + wet[i] * wetShare) * outputGainAt (i);
+    }
 }
 
 /** The late reverb's modulation frames of a block (see AuralithDSP::startBlock) as a companion of a
@@ -331,29 +345,22 @@ void AuralithAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     wetShareRamp.startBlock (blockValue<ID::mix>() * percent, numSamples);
     outputGainRamp.startBlock (outputGainOfDb (blockValue<ID::outputGain>(), dbToGain), numSamples);
 
-    // dry × (1 − wet share) + wet × wet share, times the output gain; the shares and the gain are
-    // given per sample, so steady values and ramps share the arithmetic.
-    auto mixInto = [&] (auto wetShareAt, auto outputGainAt) noexcept {
-        for (int ch = 0; ch < numChannels; ++ch)
+    const auto steady = wetShareRamp.isSteady() && outputGainRamp.isSteady();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+        const auto* wet = wetOutput.getReadPointer (ch);
+        if (steady)
         {
-            auto* out = buffer.getWritePointer (ch);
-            const auto* wet = wetOutput.getReadPointer (ch);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float wetShare = wetShareAt (i);
-                out[i] = (out[i] * (1.0f - wetShare) + wet[i] * wetShare) * outputGainAt (i);
-            }
+            const float wetShare = wetShareRamp.getTarget(), outputGain = outputGainRamp.getTarget();
+            mixWet (
+                out, wet, numSamples, [wetShare] (int) { return wetShare; }, [outputGain] (int) { return outputGain; });
         }
-    };
-
-    if (wetShareRamp.isSteady() && outputGainRamp.isSteady())
-    {
-        const float wetShare = wetShareRamp.getTarget(), outputGain = outputGainRamp.getTarget();
-        mixInto ([wetShare] (int) { return wetShare; }, [outputGain] (int) { return outputGain; });
-    }
-    else
-    {
-        mixInto ([this] (int i) { return wetShareRamp.at (i); }, [this] (int i) { return outputGainRamp.at (i); });
+        else
+        {
+            mixWet (
+                out, wet, numSamples, [this] (int i) { return wetShareRamp.at (i); }, [this] (int i) { return outputGainRamp.at (i); });
+        }
     }
     buffer.setNotClear();
 }
