@@ -125,7 +125,7 @@ private:
         {
             const simd::float4 d (drive.getTarget());
             oversampler->processStereo (channels[0], channels[1], channels[0], channels[1], n,
-                                        [d] (simd::float4 x) noexcept SIMD_INLINE_LAMBDA { return curve (x * d); });
+                                        [d] (simd::float4 x) SIMD_INLINE_LAMBDA { return curve (x * d); });
             return;
         }
 
