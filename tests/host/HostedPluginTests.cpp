@@ -55,6 +55,17 @@ bool isChoice (const char* id)
     return false;
 }
 
+// The values "Dark Room M" (7) and "Bright Room L" (5) set, in the parameters' units.
+struct RoomValues
+{
+    int room;
+    std::map<juce::String, float> values;
+};
+// clang-format off
+const RoomValues darkRoomM { 7, { { "preDelay", 10 }, { "decay", 1.35f }, { "roomSize", 42 }, { "width", 30 }, { "diffusion", 55 }, { "modRate", 0.15f }, { "modDepth", 30 }, { "dampingHiMult", 0.8f }, { "dampingLoMult", 0.5f }, { "dampingLoFreq", 80 }, { "dampingHiFreq", 1500 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 10000 }, { "inLoCut", 60 }, { "eqHiCut", 6500 }, { "eqLoCut", 150 } } };
+const RoomValues brightRoomL { 5, { { "preDelay", 18 }, { "decay", 1.75f }, { "roomSize", 52 }, { "width", 100 }, { "diffusion", 75 }, { "modRate", 0.28f }, { "modDepth", 50 }, { "dampingHiMult", 0.45f }, { "dampingLoMult", 0 }, { "dampingLoFreq", 160 }, { "dampingHiFreq", 8000 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 17000 }, { "inLoCut", 80 }, { "eqHiCut", 14000 }, { "eqLoCut", 120 } } };
+// clang-format on
+
 class HostedPlugin : public testing::TestWithParam<Format>
 {
 protected:
@@ -96,6 +107,47 @@ protected:
         block.clear();
         juce::MidiBuffer midi;
         plugin->processBlock (block, midi);
+    }
+
+    // What a host's message thread does between the test's steps: JUCE's VST3 host queues the
+    // edits a plug-in reports from a thread other than the host's and hands them to the plug-in's
+    // controller from its message loop, 60 times a second.
+    static void runHostMessageLoop (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Host-side values that differ from the ones `room` sets, as "id value (room: value)". */
+    std::vector<std::string> valuesDifferingFrom (const RoomValues& room)
+    {
+        std::vector<std::string> wrong;
+        for (const auto& [id, value] : room.values)
+        {
+            const auto hostSide = hosttest::parameterValue (parameter (id.toRawUTF8()));
+            if (std::abs (hostSide - value) > 1e-3f * juce::jmax (1.0f, std::abs (value)))
+                wrong.push_back (id.toStdString() + " " + std::to_string (hostSide) + " (room: " + std::to_string (value) + ")");
+        }
+        return wrong;
+    }
+
+    /** Chooses `room` as the host does and returns the host-side values that still differ from the
+        room's after up to 3 s. The plug-in announces them from its own message thread; LV2 hosts
+        hear of them in a block. Once they have arrived, the host's loop runs on, so that the
+        copies it queued reach the plug-in now and not after the test's next edits. */
+    std::vector<std::string> chooseRoom (const RoomValues& room)
+    {
+        hosttest::setParameterValue (parameter ("verbAlgo"), (float) room.room);
+        std::vector<std::string> wrong;
+        for (auto deadline = juce::Time::getMillisecondCounter() + 3000; juce::Time::getMillisecondCounter() < deadline;)
+        {
+            settle();
+            wrong = valuesDifferingFrom (room);
+            if (wrong.empty())
+                break;
+            runHostMessageLoop (10);
+        }
+        runHostMessageLoop (100);
+        return wrong;
     }
 
     juce::PluginDescription description;
@@ -224,61 +276,28 @@ TEST_P (HostedPlugin, ReportsATailThatFollowsTheDecay)
 
 TEST_P (HostedPlugin, HostSeesEveryValueARoomChosenByTheHostWrites)
 {
-    // The values "Dark Room M" (7) and "Bright Room L" (5) set, in the parameters' units.
-    struct RoomValues
-    {
-        int room;
-        std::map<juce::String, float> values;
-    };
-    const RoomValues rooms[] = {
-        { 7, { { "preDelay", 10 }, { "decay", 1.35f }, { "roomSize", 42 }, { "width", 30 }, { "diffusion", 55 }, { "modRate", 0.15f }, { "modDepth", 30 }, { "dampingHiMult", 0.8f }, { "dampingLoMult", 0.5f }, { "dampingLoFreq", 80 }, { "dampingHiFreq", 1500 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 10000 }, { "inLoCut", 60 }, { "eqHiCut", 6500 }, { "eqLoCut", 150 } } },
-        { 5, { { "preDelay", 18 }, { "decay", 1.75f }, { "roomSize", 52 }, { "width", 100 }, { "diffusion", 75 }, { "modRate", 0.28f }, { "modDepth", 50 }, { "dampingHiMult", 0.45f }, { "dampingLoMult", 0 }, { "dampingLoFreq", 160 }, { "dampingHiFreq", 8000 }, { "earlySend", 1 }, { "earlyLvl", 1 }, { "lateLvl", 1 }, { "inHiCut", 17000 }, { "inLoCut", 80 }, { "eqHiCut", 14000 }, { "eqLoCut", 120 } } },
-    };
-
     prepare();
-    for (const auto& room : rooms)
+    for (const auto* room : { &darkRoomM, &brightRoomL })
     {
-        SCOPED_TRACE ("room " + std::to_string (room.room));
+        SCOPED_TRACE ("room " + std::to_string (room->room));
         // Host-side values the host edited first, so the room's values differ from them all.
-        for (const auto& [id, value] : room.values)
+        for (const auto& [id, value] : room->values)
             hosttest::setParameterValue (parameter (id.toRawUTF8()), value == 1.0f ? 0.5f : value * 0.9f + 0.01f);
         settle();
 
-        hosttest::setParameterValue (parameter ("verbAlgo"), (float) room.room);
-
-        // The plug-in announces the values from its message thread; LV2 hosts hear of them in a block.
-        auto differing = [&] {
-            std::vector<std::string> wrong;
-            for (const auto& [id, value] : room.values)
-            {
-                const auto hostSide = hosttest::parameterValue (parameter (id.toRawUTF8()));
-                if (std::abs (hostSide - value) > 1e-3f * juce::jmax (1.0f, std::abs (value)))
-                    wrong.push_back (id.toStdString() + " " + std::to_string (hostSide) + " (room: " + std::to_string (value) + ")");
-            }
-            return wrong;
-        };
-        std::vector<std::string> wrong;
-        for (auto deadline = juce::Time::getMillisecondCounter() + 3000; juce::Time::getMillisecondCounter() < deadline;)
-        {
-            settle();
-            wrong = differing();
-            if (wrong.empty())
-                break;
-            juce::Thread::sleep (10);
-        }
+        const auto wrong = chooseRoom (*room);
         EXPECT_TRUE (wrong.empty()) << ::testing::PrintToString (wrong);
-        EXPECT_EQ (hosttest::parameterValue (parameter ("verbAlgo")), (float) room.room);
+        EXPECT_EQ (hosttest::parameterValue (parameter ("verbAlgo")), (float) room->room);
     }
 }
 
 TEST_P (HostedPlugin, RestoresEveryParameterFromItsSavedState)
 {
     prepare();
-    // A non-default value for every parameter: the preset first (it sets 18 others), then the rest.
+    // A non-default value for every parameter: the room first (it sets 18 others), then the rest.
     juce::Random random (17);
     std::map<juce::String, float> edited;
-    hosttest::setParameterValue (parameter ("verbAlgo"), 12.0f);
-    settle();
+    ASSERT_EQ (chooseRoom (darkRoomM), std::vector<std::string>());
     for (const auto& row : publishedParameters)
     {
         if (juce::String (row.id) == "verbAlgo")
@@ -290,15 +309,14 @@ TEST_P (HostedPlugin, RestoresEveryParameterFromItsSavedState)
     settle();
     for (const auto& row : publishedParameters)
         edited[row.id] = hosttest::parameterValue (parameter (row.id));
-    EXPECT_EQ (edited["verbAlgo"], 12.0f);
+    EXPECT_EQ (edited["verbAlgo"], (float) darkRoomM.room);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
     ASSERT_GT (saved.getSize(), 0u);
 
-    // Back to a fresh preset with other values, then restore.
-    hosttest::setParameterValue (parameter ("verbAlgo"), 3.0f);
-    settle();
+    // Another room with other values, then restore.
+    ASSERT_EQ (chooseRoom (brightRoomL), std::vector<std::string>());
     hosttest::setParameterValue (parameter ("mix"), 0.0f);
     hosttest::setParameterValue (parameter ("pageNum"), 0.0f);
     settle();
