@@ -414,9 +414,7 @@ void progenitor_f::mute()
 
 progenitor_f::modulationFrames progenitor_f::modulationOf (const float* noise, float jitter, std::int64_t count) noexcept
 {
-    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
-    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
-    const lanes4<firstorder_f> smooth (smoothers);
+    const lanes4<firstorder_f> smooth (lfoSmoothers);
     return { lfo_f::pairSteps::of (tankLfo, combLfo),
              smooth,
              float4 (lfodepth, comblfodepth, lfodepth, comblfodepth),
@@ -429,8 +427,7 @@ progenitor_f::modulationFrames progenitor_f::modulationOf (const float* noise, f
 
 void progenitor_f::keepModulation (const modulationFrames& frames, std::int64_t steps) noexcept
 {
-    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
-    lanes4<firstorder_f> smooth (smoothers);
+    lanes4<firstorder_f> smooth (lfoSmoothers);
     static_cast<firstorder<float4>&> (smooth) = frames.smooth;
     smooth.store();
     if (steps > 0)
@@ -453,9 +450,7 @@ SIMD_HOT_LOOP void progenitor_f::fillModulation (std::int64_t n, const float* no
         return;
     }
 
-    // Both smoothers side by side: lanes 0 and 1 tank and comb (2 and 3 are not used).
-    firstorder_f* const smoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
-    lanes4<firstorder_f> smooth (smoothers);
+    lanes4<firstorder_f> smooth (lfoSmoothers);
     if (! lfo_f::inStep (tankLfo, combLfo))
     {
         lfo_f::generatePair (tankLfo, combLfo, tankMod, combMod, n);

@@ -281,6 +281,8 @@ protected:
     // Modulation and output combs.
     lfo_f tankLfo, combLfo;
     firstorder_f tankLfoSmoother, combLfoSmoother;
+    /** Both smoothers side by side for lanes4: lanes 0 and 1 tank and comb (2 and 3 are not used). */
+    firstorder_f* const lfoSmoothers[4] = { &tankLfoSmoother, &combLfoSmoother, &tankLfoSmoother, &combLfoSmoother };
     comb_f combL, combR;
 
     // Output taps (offsets into the tank buffers).
