@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +48,19 @@ char cleanupPaths[cleanupSlots][PATH_MAX];
 std::atomic<int> cleanupKind[cleanupSlots];
 std::atomic<int> committing { 0 };
 static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
+/** The thread that set the handler up and creates the outputs. */
+pthread_t outputThread;
 
 extern "C" void removeTemporariesAndExit (int signalNumber)
 {
+    // Only the thread that creates the outputs cleans up: it holds the signals back from a file's
+    // creation to its registration, which another thread could fall between. A signal that
+    // reaches another thread (the framework's timer thread) is passed on to it.
+    if (! pthread_equal (pthread_self(), outputThread))
+    {
+        pthread_kill (outputThread, signalNumber);
+        return;
+    }
     // While the outputs are being renamed, an interruption would leave some of them committed
     // and others not; the rename takes microseconds, so the signal is let pass.
     if (committing.load() != 0)
@@ -86,15 +97,41 @@ void unregister (int slot)
         cleanupKind[slot].store (freeSlot);
 }
 
-/** Blocks SIGINT and SIGTERM for this thread, for the rest of the run. */
-void blockInterruptions()
+/** SIGINT and SIGTERM. */
+sigset_t interruptions()
 {
     sigset_t set;
     sigemptyset (&set);
     sigaddset (&set, SIGINT);
     sigaddset (&set, SIGTERM);
+    return set;
+}
+
+/** Blocks SIGINT and SIGTERM for this thread, for the rest of the run. */
+void blockInterruptions()
+{
+    const auto set = interruptions();
     pthread_sigmask (SIG_BLOCK, &set, nullptr);
 }
+
+/** Holds SIGINT and SIGTERM back on this thread while it lives: one that comes meanwhile is
+    handled when it ends. Spans the creation of a file or folder and its registration for the
+    cleanup, so that an interruption cannot leave it behind. */
+class HeldInterruptions
+{
+public:
+    HeldInterruptions() noexcept
+    {
+        const auto set = interruptions();
+        pthread_sigmask (SIG_BLOCK, &set, &previous);
+    }
+    ~HeldInterruptions() { pthread_sigmask (SIG_SETMASK, &previous, nullptr); }
+    HeldInterruptions (const HeldInterruptions&) = delete;
+    HeldInterruptions& operator= (const HeldInterruptions&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 /** Writes all of `data`, going on after interruptions and partial writes; 0 or an error number. */
 int writeAll (int fd, const char* data, size_t size)
@@ -307,6 +344,7 @@ std::unique_ptr<juce::OutputStream> PendingOutputs::open (const juce::File& targ
                        .toStdString();
     std::vector<char> name (pattern.begin(), pattern.end());
     name.push_back (0);
+    const HeldInterruptions held;
     entry->fd = ::mkstemp (name.data());
     if (entry->fd < 0)
     {
@@ -344,6 +382,7 @@ juce::String PendingOutputs::createFolder (const juce::File& folder)
     for (const auto& f : missing)
     {
         const auto path = f.getFullPathName();
+        const HeldInterruptions held;
         if (::mkdir (path.toRawUTF8(), 0777) != 0)
             return "cannot create the folder " + path + ": " + describeError (errno);
         createdFolders.push_back ({ path, registerForCleanup (path.toStdString(), folderSlot) });
@@ -420,6 +459,7 @@ juce::String PendingOutputs::commit()
 
 void removeTemporariesOnSignals()
 {
+    outputThread = pthread_self();
     struct sigaction action
     {};
     action.sa_handler = removeTemporariesAndExit;

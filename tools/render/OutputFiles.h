@@ -81,6 +81,7 @@ private:
 };
 
 /** Makes SIGINT and SIGTERM remove the temporary files of every PendingOutputs (and the folders
-    it created, when empty again) and end the program with 130 or 143. */
+    it created, when empty again) and end the program with 130 or 143. Called from the thread that
+    creates the outputs, which then handles the signals that reach other threads too. */
 void removeTemporariesOnSignals();
 } // namespace auralith::render
