@@ -90,16 +90,19 @@ public:
     }
 
     /** The same curve on four values. */
-    SIMD_INLINE static simd::float4 curve (simd::float4 y) noexcept
-    {
-        const auto squaredWithSign = y * y.magnitude();
-        return auralith::softclip::tanh (simd::float4 (linearShare) * y + simd::float4 (squaredShare) * squaredWithSign);
-    }
+    SIMD_INLINE static simd::float4 curve (simd::float4 y) noexcept { return auralith::softclip::tanh (curveArgument (y)); }
 
 private:
     static constexpr double glideSeconds = 0.002;
     static constexpr float linearShare = 0.85f;
     static constexpr float squaredShare = 0.15f;
+
+    /** What the curve takes the tanh of, for four values. */
+    SIMD_INLINE static simd::float4 curveArgument (simd::float4 y) noexcept
+    {
+        const auto squaredWithSign = y * y.magnitude();
+        return simd::float4 (linearShare) * y + simd::float4 (squaredShare) * squaredWithSign;
+    }
 
     void processPiece (juce::dsp::AudioBlock<SampleType>& block) noexcept
     {
@@ -120,12 +123,15 @@ private:
                 samples[i] = auralith::filtering::finiteOrZero (samples[i]);
         }
 
-        // A steady drive: up-sampling, curve and down-sampling of a stereo block in one pass.
+        // A steady drive: up-sampling, curve and down-sampling of a stereo block in one pass, the
+        // curve in two parts (its argument, then the tanh) of the pass's pipeline.
         if (oversampler->isStereo (numChannels) && ! drive.isSmoothing())
         {
             const simd::float4 d (drive.getTarget());
-            oversampler->processStereo (channels[0], channels[1], channels[0], channels[1], n,
-                                        [d] (simd::float4 x) SIMD_INLINE_LAMBDA { return curve (x * d); });
+            oversampler->processStereo (
+                channels[0], channels[1], channels[0], channels[1], n,
+                [d] (simd::float4 x) SIMD_INLINE_LAMBDA { return curveArgument (x * d); },
+                [] (simd::float4 v) SIMD_INLINE_LAMBDA { return auralith::softclip::tanh (v); });
             return;
         }
 

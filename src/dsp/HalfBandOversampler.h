@@ -5,6 +5,8 @@
 #include <JuceHeader.h>
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 /** 2× up- and down-sampling through the framework's half-band polyphase IIR design: the filters of
@@ -116,35 +118,38 @@ public:
         down.snapToZero();
     }
 
-    /** For a stereo block (isStereo (2)): processUp of (inL, inR), `shape` applied to every
+    /** For a stereo block (isStereo (2)): processUp of (inL, inR), the shape applied to every
         up-sampled frame of stereoSamples() and processDown into (outL, outR), which may be the
-        input, in one pass over the frames, with the same result. `shape` takes and gives the four
-        up-sampled values of a frame (left even, right even, left odd, right odd). */
-    template <class Shape>
-    SIMD_HOT_LOOP void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shape shape) noexcept
+        input, in one pass over the frames, with the same result. The shape is the composition of
+        `shapes` (the first applied first), each taking and giving the four up-sampled values of
+        a frame (left even, right even, left odd, right odd); a long shape runs faster cut into
+        parts of similar latency. */
+    template <class... Shapes>
+    SIMD_HOT_LOOP void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Shapes... shapes) noexcept
     {
         using simd::float4;
         UpLanes upLanes (up);
         DownLanes downLanes (down);
         auto delay = float4 (delayDown[0], delayDown[1], 0.0f, 0.0f);
 
-        // A frame's path (up-sampling, shape, down-sampling) is one long chain of latencies, while
-        // the filters only tie a frame to the one before. The loop is therefore skewed: each step
-        // up-samples frame i, shapes frame i − 1 and down-samples frame i − 2, three chains that do
-        // not wait on each other, so the processor overlaps them instead of waiting on each frame.
-        // The frames in flight: frame i − 1 up-sampled, frame i − 2 shaped.
-        float4 upsampled, shaped;
-        // x: (left, right) of frame i in lanes 0 and 1 and again in 2 and 3. Gives frame i − 2's
-        // (left, right) in lanes 0 and 1.
-        const auto step = [&] (float4 x) SIMD_INLINE_LAMBDA {
-            float4 downDelayed, upDelayed;
-            const auto downDirect = downLanes.step (shaped, downDelayed);
-            const auto y = downSampled (downDirect, downDelayed, delay);
-            shaped = shape (upsampled);
-            const auto upDirect = upLanes.step (x, upDelayed);
-            upsampled = float4::lowHigh (upDirect, upDelayed);
-            return y;
-        };
+        // A frame's path is one long chain of latencies (four up-sampling stages, the shape, three
+        // down-sampling stages: about a hundred cycles), while each stage ties a frame only to the
+        // frame before (a recursion of a few cycles). The path is therefore cut into stages that
+        // run skewed: each step gives frame i to the first stage, frame i − 1 to the second, and so
+        // on, so that every operation of a step waits only on the step before, and the processor
+        // overlaps the stages instead of waiting along each frame.
+        static_assert (UpLanes::stages == 4 && DownLanes::stages == 3, "the stages below follow the designs");
+        const auto upStage = [&upLanes] (int k) { return [&upLanes, k] (float4 x) SIMD_INLINE_LAMBDA { return upLanes.stage (k, x); }; };
+        const auto downStage = [&downLanes] (int k) { return [&downLanes, k] (float4 x) SIMD_INLINE_LAMBDA { return downLanes.stage (k, x); }; };
+        // The up-sampler's last stage runs the direct path alone: the delayed path's output is its input.
+        const auto lastUp = [&upLanes] (float4 x) SIMD_INLINE_LAMBDA { return float4::lowHigh (upLanes.stage (3, x), x); };
+        const auto output = [&delay] (float4 x) SIMD_INLINE_LAMBDA { return downSampled (x, x, delay); };
+        auto stages = std::make_tuple (upStage (0), upStage (1), upStage (2), lastUp, shapes..., downStage (0), downStage (1),
+                                       downStage (2), output);
+        constexpr int depth = (int) std::tuple_size<decltype (stages)>::value;
+
+        // carried[s]: stage s's output of the last step, the input of stage s + 1 in this one.
+        float4 carried[depth - 1];
         const auto frameIn = [inL, inR] (int i) SIMD_INLINE_LAMBDA { return float4 (inL[i], inR[i], inL[i], inR[i]); };
         const auto frameOut = [outL, outR] (int i, float4 y) SIMD_INLINE_LAMBDA {
             alignas (16) float out[4];
@@ -152,47 +157,60 @@ public:
             outL[i] = out[0];
             outR[i] = out[1];
         };
+        // Step i with input frame x (frame i's left and right in lanes 0 and 1 and again in 2 and
+        // 3); gives frame i − depth + 1's (left, right) in lanes 0 and 1. The stages run from the
+        // last to the first, each taking what the one before gave in the last step. With `checked`,
+        // a stage runs only when its frame lies in the block (the steps that fill and drain the
+        // pipeline).
+        const auto step = [&] (int i, float4 x, auto checked) SIMD_INLINE_LAMBDA {
+            float4 y;
+            const auto run = [&] (auto index) SIMD_INLINE_LAMBDA {
+                constexpr int s = depth - 1 - decltype (index)::value;
+                if constexpr (decltype (checked)::value)
+                    if (i - s < 0 || i - s >= n)
+                        return;
+                float4 in;
+                if constexpr (s == 0)
+                    in = x;
+                else
+                    in = carried[s - 1];
+                const float4 result = std::get<s> (stages) (in);
+                if constexpr (s == depth - 1)
+                    y = result;
+                else
+                    carried[s] = result;
+            };
+            simd::forEachIndex (run, std::make_integer_sequence<int, depth>());
+            return y;
+        };
+        const auto checkedStep = [&] (int i) SIMD_INLINE_LAMBDA {
+            const auto y = step (i, i < n ? frameIn (i) : float4(), std::true_type());
+            if (i - depth + 1 >= 0)
+                frameOut (i - depth + 1, y);
+        };
 
-        if (n >= 2)
+        // The first depth − 1 steps fill the pipeline (no frame leaves it yet), the last depth − 1
+        // drain it. Each frame i is read before frame i − depth + 1 is written, so the output may
+        // be the input.
+        int i = 0;
+        for (; i < std::min (n, depth - 1); ++i)
+            checkedStep (i);
+        for (; i + 4 <= n; i += 4)
         {
-            // The first two frames fill the pipeline; the down-sampled frames before frame 0 are dropped.
-            float4 upDelayed;
-            auto upDirect = upLanes.step (frameIn (0), upDelayed);
-            shaped = shape (float4::lowHigh (upDirect, upDelayed));
-            upDirect = upLanes.step (frameIn (1), upDelayed);
-            upsampled = float4::lowHigh (upDirect, upDelayed);
-
-            // Each frame i is read before frame i − 2 is written, so the output may be the input.
-            int i = 2;
-            for (; i + 4 <= n; i += 4)
-            {
-                const auto l = float4::load (inL + i), r = float4::load (inR + i);
-                const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
-                const auto y0 = step (float4::lowHalves (low, low));
-                const auto y1 = step (float4::highHalves (low, low));
-                const auto y2 = step (float4::lowHalves (high, high));
-                const auto y3 = step (float4::highHalves (high, high));
-                const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
-                float4::evenLanes (a, b).store (outL + i - 2);
-                float4::oddLanes (a, b).store (outR + i - 2);
-            }
-            for (; i < n; ++i)
-                frameOut (i - 2, step (frameIn (i)));
-
-            // The last two frames leave the pipeline.
-            float4 downDelayed;
-            auto downDirect = downLanes.step (shaped, downDelayed);
-            frameOut (n - 2, downSampled (downDirect, downDelayed, delay));
-            downDirect = downLanes.step (shape (upsampled), downDelayed);
-            frameOut (n - 1, downSampled (downDirect, downDelayed, delay));
+            const auto l = float4::load (inL + i), r = float4::load (inR + i);
+            const auto low = float4::interleaveLow (l, r), high = float4::interleaveHigh (l, r);
+            const auto y0 = step (i, float4::lowHalves (low, low), std::false_type());
+            const auto y1 = step (i + 1, float4::highHalves (low, low), std::false_type());
+            const auto y2 = step (i + 2, float4::lowHalves (high, high), std::false_type());
+            const auto y3 = step (i + 3, float4::highHalves (high, high), std::false_type());
+            const auto a = float4::lowHalves (y0, y1), b = float4::lowHalves (y2, y3);
+            float4::evenLanes (a, b).store (outL + i - depth + 1);
+            float4::oddLanes (a, b).store (outR + i - depth + 1);
         }
-        else if (n == 1)
-        {
-            float4 upDelayed, downDelayed;
-            const auto upDirect = upLanes.step (frameIn (0), upDelayed);
-            const auto downDirect = downLanes.step (shape (float4::lowHigh (upDirect, upDelayed)), downDelayed);
-            frameOut (0, downSampled (downDirect, downDelayed, delay));
-        }
+        for (; i < n; ++i)
+            frameOut (i - depth + 1, step (i, frameIn (i), std::false_type()));
+        for (; i < n + depth - 1; ++i)
+            checkedStep (i);
 
         upLanes.store();
         downLanes.store();
@@ -295,6 +313,11 @@ private:
             }
         }
 
+        static constexpr int stages = paired + extra;
+
+        /** Stage k alone, on one frame's input to it. */
+        SIMD_INLINE float4 stage (int k, float4 input) noexcept { return allpassStage (alpha[k], lv[k], input); }
+
         /** One frame: gives the direct path's output (lanes 0, 1); `delayed` takes the delayed
             path's (lanes 2, 3). */
         float4 step (float4 input, float4& delayed) noexcept
@@ -303,7 +326,7 @@ private:
             {
                 if (k == paired)
                     delayed = input;
-                input = allpassStage (alpha[k], lv[k], input);
+                input = stage (k, input);
             }
             if constexpr (extra == 0)
                 delayed = input;

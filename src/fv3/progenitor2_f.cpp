@@ -317,13 +317,6 @@ SIMD_INLINE float8 loadSamples (const float* p, float8) noexcept { return float8
 SIMD_INLINE void storeSamples (float x, float* p) noexcept { *p = x; }
 SIMD_INLINE void storeSamples (float8 x, float* p) noexcept { x.store (p); }
 
-/** f(integral_constant<int, j>) for each j of the sequence, in order. */
-template <class F, int... j>
-SIMD_INLINE void forEachIndex (F& f, std::integer_sequence<int, j...>) noexcept
-{
-    (f (std::integral_constant<int, j>()), ...);
-}
-
 } // namespace
 
 SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus, modpoints minus) noexcept
@@ -437,13 +430,13 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
         {
             if (at + 4 <= end && steadyFour (at))
             {
-                forEachIndex (fourStates, groupSequence);
+                simd::forEachIndex (fourStates, groupSequence);
                 mapStereoFour (float4::load (dryInL + at), float4::load (dryInR + at), tankInL + at, tankInR + at, dcBlock);
                 at += 4;
             }
             else
             {
-                forEachIndex (oneState, groupSequence);
+                simd::forEachIndex (oneState, groupSequence);
                 mapStereoOne (dryInL[at], dryInR[at], tankInL + at, tankInR + at, dcBlock);
                 at += 1;
             }

@@ -35,3 +35,16 @@
 #define SIMD_INLINE inline
 #define SIMD_INLINE_LAMBDA
 #endif
+
+#include <utility>
+
+namespace simd
+{
+/** f (std::integral_constant<int, j>()) for each j of the sequence, in order: a loop over a few
+    indices that the callee takes as constants (an element of a tuple, a constant lane). */
+template <class F, int... j>
+SIMD_INLINE void forEachIndex (F& f, std::integer_sequence<int, j...>) noexcept
+{
+    (f (std::integral_constant<int, j>()), ...);
+}
+} // namespace simd

@@ -135,8 +135,8 @@ TEST (AnalogWarmth, WorksThroughABlockLongerThanPreparedInPieces)
 
 // At a steady drive a stereo block runs up-sampling, curve and down-sampling in one pass; a stage
 // with a third channel runs channel by channel the framework's way. Both must agree bit for bit, at
-// every block size (the one-pass loop handles its first and last two frames apart and takes four
-// frames at a time).
+// every block size (the one-pass loop fills and drains a pipeline of nine stages apart, whole or in
+// part when the block is shorter, and takes four frames at a time).
 TEST (AnalogWarmth, SteadyStereoBlocksMatchTheChannelByChannelPath)
 {
     AnalogWarmth<float> stereo, withThird;
@@ -145,8 +145,8 @@ TEST (AnalogWarmth, SteadyStereoBlocksMatchTheChannelByChannelPath)
 
     // The drive steps up after the first half: its glide runs the other path, then the steady one
     // again at the new drive.
-    constexpr int sizes[] = { 256, 101, 1, 2, 3, 4, 5, 6, 7, 8, 9, 256, 101, 1, 2, 3, 5, 10, 255 };
-    constexpr int driveStepsAt = 11;
+    constexpr int sizes[] = { 256, 101, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 256, 101, 1, 2, 3, 5, 10, 11, 16, 255 };
+    constexpr int driveStepsAt = 13;
     int start = 0;
     for (int b = 0; b < (int) std::size (sizes); ++b)
     {
