@@ -386,18 +386,20 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
     // The state steps below start at sample `at` of the window that starts at `begin` (rows of
     // inputStates start there).
     std::int64_t begin = 0, at = 0;
-    // Four states of a group from five contiguous samples per lane (their offsets staying put), the
-    // steps transposed into rows.
     // Where group j's four lanes read the older sample of step `at`.
     const auto readsOf = [&] (int j, const float*(&read)[4]) SIMD_INLINE_LAMBDA {
         for (int c = 0; c < 4; ++c)
             read[c] = older[4 * j + c] + at - wholeOf (4 * j + c, at);
     };
     const auto fourStates = [&] (auto group) SIMD_INLINE_LAMBDA {
+        // Four states of a group from five contiguous samples per lane (their offsets staying put):
+        // row k holds sample k of each lane, rows 0 … 3 loaded per lane and transposed (fewer loads
+        // than gathering each row); the steps are transposed back into the lanes' rows.
         constexpr int j = decltype (group)::value;
         const float* read[4];
         readsOf (j, read);
-        const float4 row[5] = { laneSamples (read, 0), laneSamples (read, 1), laneSamples (read, 2), laneSamples (read, 3), laneSamples (read, 4) };
+        float4 row[5] = { float4::load (read[0]), float4::load (read[1]), float4::load (read[2]), float4::load (read[3]), laneSamples (read, 4) };
+        float4::transpose (row[0], row[1], row[2], row[3]);
         float4 s = state[j], steps[4];
         for (int k = 0; k < 4; ++k) // the newer sample of a step is the older one of the next
             steps[k] = s = interpolationStep (row[k], row[k + 1], restOf (group, at + k), s);
