@@ -1,5 +1,5 @@
-// Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256 and
-// of 64 frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo
+// Cost of the whole processor (processBlock) with the default preset at 48 kHz in host blocks of 256, 64
+// and 16 frames, with "colorWarmth" at 0 (the stage off) and at 50 %. s_per_frame is the time per stereo
 // frame. Probes for scripts/callgrind.sh: processor, processor-warmth50 (blocks of 256) and
 // processor-block64, processor-warmth50-block64; the gap between the block sizes is the per-block cost.
 //
@@ -72,7 +72,7 @@ void BM_Processor (benchmark::State& state)
     bench::timeFrames (state, processor, hostBlock);
 }
 
-BENCHMARK (BM_Processor)->ArgNames ({ "warmth", "block" })->ArgsProduct ({ { 0, 50 }, { 256, 64 } });
+BENCHMARK (BM_Processor)->ArgNames ({ "warmth", "block" })->ArgsProduct ({ { 0, 50 }, { 256, 64, 16 } });
 
 /** A saved-state block holding `text` as it stands. */
 juce::MemoryBlock stateBlock (const juce::String& text)

@@ -2,6 +2,7 @@
 
 #include "simd/float4.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -14,25 +15,30 @@ SIMD_HOT_LOOP void allpass_f::processBlock (float* x, std::int64_t count) noexce
     const float g = feedback;
     // With at least four samples of delay, four samples at a time read nothing they write.
     const bool vectors = line.size >= 4;
-    line.walk (count, [x, g, vectors] (float* slot, std::int64_t done, std::int64_t length) {
+    for (std::int64_t done = 0; done < count;)
+    {
+        const std::int64_t n = std::min (count - done, linearRing::slack);
+        reserve (n);
         float* const in = x + done;
+        const float* const read = readCursor();
+        float* const write = writeCursor();
         std::int64_t i = 0;
         if (vectors)
         {
             const float4 g4 (g);
-            for (; i + 4 <= length; i += 4)
+            for (; i + 4 <= n; i += 4)
             {
                 float4 t;
-                const float4 y = allpassStep (float4::load (in + i), float4::load (slot + i), g4, t);
-                t.store (slot + i);
+                const float4 y = allpassStep (float4::load (in + i), float4::load (read + i), g4, t);
+                t.store (write + i);
                 y.store (in + i);
             }
         }
-        for (; i < length; ++i)
-        {
-            in[i] = allpassStep (in[i], slot[i], g, slot[i]);
-        }
-    });
+        for (; i < n; ++i)
+            in[i] = allpassStep (in[i], read[i], g, write[i]);
+        advance (n);
+        done += n;
+    }
 }
 
 void allpass_f::setsize (std::int64_t n)
@@ -42,11 +48,15 @@ void allpass_f::setsize (std::int64_t n)
     const float g = feedback;
     try
     {
-        // With zero input each pending sample b leaves as b − g·(g·b), flushed.
-        line.resizeCarrying (n, [g] (float b) {
+        // The newest samples stay pending (growing puts silence before them); with zero input each
+        // pending sample b then leaves as b − g·(g·b), flushed.
+        const std::int64_t kept = std::min (line.size, n);
+        line.resizeCarrying (n, linearRing::silence::first);
+        for (float* b = line.cursor - kept; b < line.cursor; ++b)
+        {
             float written;
-            return flush (allpassStep (0.0f, b, g, written));
-        });
+            *b = flush (allpassStep (0.0f, *b, g, written));
+        }
     }
     catch (const std::bad_alloc&)
     {

@@ -1,4 +1,4 @@
-// Plain Schroeder allpass on a circular buffer.
+// Plain Schroeder allpass on ring storage kept linear (see linearRing).
 #pragma once
 
 #include "fv3/utils.h"
@@ -19,12 +19,13 @@ inline T allpassStep (T x, T b, T g, T& written) noexcept
 class allpass_f
 {
 public:
-    /** b = read; t = x + feedback·b is stored; returns b − feedback·t. Requires storage. */
+    /** b = the input of size samples ago; t = x + feedback·b is stored; returns b − feedback·t. Requires storage. */
     float process (float x) noexcept
     {
-        float* const here = slot();
-        const float y = allpassStep (x, *here, feedback, *here);
-        line.index = line.next (line.index);
+        line.reserve (1);
+        float written;
+        const float y = allpassStep (x, line.cursor[-line.size], feedback, written);
+        *line.cursor++ = written;
         return y;
     }
 
@@ -34,7 +35,7 @@ public:
     /** Resizes to n samples; the pending content leaves through the allpass (flushed). Sizes below 1 are ignored. */
     void setsize (std::int64_t n);
 
-    /** Zeroes the buffer; index 0. */
+    /** Zeroes the buffer. */
     void mute() noexcept { line.clear(); }
 
     void setfeedback (float v) noexcept { feedback = v; }
@@ -43,15 +44,17 @@ public:
 
     // Direct access for code that runs several allpasses side by side (see progenitor2_f).
 
-    /** The slot the next sample reads and writes; the next untilWrap() samples' slots follow it in order. */
-    float* slot() noexcept { return line.buffer.get() + line.index; }
-    std::int64_t untilWrap() const noexcept { return line.size - line.index; }
-    /** Moves on by n ≤ untilWrap() samples written through slot(). */
-    void advance (std::int64_t n) noexcept { line.advance (n); }
+    /** Makes room for n ≤ linearRing::slack samples: then sample i of them reads readCursor()[i] and
+        writes writeCursor()[i], and the reads of size samples never meet the writes. */
+    void reserve (std::int64_t n) noexcept { line.reserve (n); }
+    const float* readCursor() const noexcept { return line.cursor - line.size; }
+    float* writeCursor() noexcept { return line.cursor; }
+    /** Moves on by n reserved samples written through writeCursor(). */
+    void advance (std::int64_t n) noexcept { line.cursor += n; }
 
 private:
     float feedback = 0.0f;
-    ring line;
+    linearRing line;
 };
 
 } // namespace fv3

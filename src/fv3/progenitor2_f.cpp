@@ -486,62 +486,58 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
     for (int k = 0; k < crossStages; ++k)
         fourAtOnce = fourAtOnce && crossL[k].getsize() >= 4 && crossR[k].getsize() >= 4;
 
-    // In runs over which no allpass wraps, four samples at a time where the allpasses allow it: both
-    // cross-feed chains, then the cross-mix.
+    // Four samples at a time where the allpasses allow it: both cross-feed chains, then the cross-mix.
     float4 gL[crossStages], gR[crossStages];
+    const float* readL[crossStages];
+    const float* readR[crossStages];
+    float* writeL[crossStages];
+    float* writeR[crossStages];
     for (int k = 0; k < crossStages; ++k)
     {
         gL[k] = float4 (crossL[k].getfeedback());
         gR[k] = float4 (crossR[k].getfeedback());
+        crossL[k].reserve (n);
+        crossR[k].reserve (n);
+        readL[k] = crossL[k].readCursor();
+        readR[k] = crossR[k].readCursor();
+        writeL[k] = crossL[k].writeCursor();
+        writeR[k] = crossR[k].writeCursor();
     }
     const float4 mix4 (crossmix);
-    for (std::int64_t done = 0; done < n;)
+    float* const inL = tankInL;
+    float* const inR = tankInR;
+    std::int64_t i = 0;
+    for (; fourAtOnce && i + 4 <= n; i += 4)
     {
-        std::int64_t run = n - done;
-        float* slotL[crossStages];
-        float* slotR[crossStages];
+        const float4 l = float4::load (inL + i), r = float4::load (inR + i);
+        float4 shapedL = l, shapedR = r;
         for (int k = 0; k < crossStages; ++k)
         {
-            run = std::min ({ run, crossL[k].untilWrap(), crossR[k].untilWrap() });
-            slotL[k] = crossL[k].slot();
-            slotR[k] = crossR[k].slot();
+            float4 t;
+            shapedL = allpassStep (shapedL, float4::load (readL[k] + i), gL[k], t);
+            t.store (writeL[k] + i);
+            shapedR = allpassStep (shapedR, float4::load (readR[k] + i), gR[k], t);
+            t.store (writeR[k] + i);
         }
-        float* const inL = tankInL + done;
-        float* const inR = tankInR + done;
-        std::int64_t i = 0;
-        for (; fourAtOnce && i + 4 <= run; i += 4)
-        {
-            const float4 l = float4::load (inL + i), r = float4::load (inR + i);
-            float4 shapedL = l, shapedR = r;
-            for (int k = 0; k < crossStages; ++k)
-            {
-                float4 t;
-                shapedL = allpassStep (shapedL, float4::load (slotL[k] + i), gL[k], t);
-                t.store (slotL[k] + i);
-                shapedR = allpassStep (shapedR, float4::load (slotR[k] + i), gR[k], t);
-                t.store (slotR[k] + i);
-            }
-            (l + mix4 * shapedR).store (inL + i);
-            (r + mix4 * shapedL).store (inR + i);
-        }
-        for (; i < run; ++i)
-        {
-            float shapedL = inL[i], shapedR = inR[i];
-            for (int k = 0; k < crossStages; ++k)
-            {
-                shapedL = allpassStep (shapedL, slotL[k][i], crossL[k].getfeedback(), slotL[k][i]);
-                shapedR = allpassStep (shapedR, slotR[k][i], crossR[k].getfeedback(), slotR[k][i]);
-            }
-            const float l = inL[i], r = inR[i];
-            inL[i] = l + crossmix * shapedR;
-            inR[i] = r + crossmix * shapedL;
-        }
+        (l + mix4 * shapedR).store (inL + i);
+        (r + mix4 * shapedL).store (inR + i);
+    }
+    for (; i < n; ++i)
+    {
+        float shapedL = inL[i], shapedR = inR[i];
         for (int k = 0; k < crossStages; ++k)
         {
-            crossL[k].advance (run);
-            crossR[k].advance (run);
+            shapedL = allpassStep (shapedL, readL[k][i], crossL[k].getfeedback(), writeL[k][i]);
+            shapedR = allpassStep (shapedR, readR[k][i], crossR[k].getfeedback(), writeR[k][i]);
         }
-        done += run;
+        const float l = inL[i], r = inR[i];
+        inL[i] = l + crossmix * shapedR;
+        inR[i] = r + crossmix * shapedL;
+    }
+    for (int k = 0; k < crossStages; ++k)
+    {
+        crossL[k].advance (n);
+        crossR[k].advance (n);
     }
 }
 

@@ -258,6 +258,39 @@ TEST (AllpassF, ResizeSendsContentThroughTheFilter)
         EXPECT_EQ (out[i], 0.0f);
 }
 
+TEST (AllpassF, BlockProcessingMatchesSampleProcessing)
+{
+    // Delays shorter than four samples (no four-sample steps), blocks longer than the room one reserve
+    // makes, and a shrink and a growth between blocks, which keep the newest pending samples.
+    constexpr auto room = static_cast<std::size_t> (fv3::linearRing::slack);
+    for (std::int64_t size : { 1, 3, 4, 7, 300 })
+    {
+        fv3::allpass_f a, b;
+        for (auto* e : { &a, &b })
+        {
+            e->setsize (size);
+            e->setfeedback (0.6f);
+        }
+        int round = 0;
+        for (std::size_t length : { std::size_t { 700 }, room + 1500, std::size_t { 3 }, room, std::size_t { 1 }, std::size_t { 37 } })
+        {
+            std::vector<float> block (length), expected;
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = std::sin (0.01f * static_cast<float> (++round));
+            for (float x : block)
+                expected.push_back (a.process (x));
+            b.processBlock (block.data(), static_cast<std::int64_t> (length));
+            EXPECT_EQ (block, expected) << size << " " << length;
+            if (length == 3)
+                for (auto* e : { &a, &b })
+                    e->setsize (std::max<std::int64_t> (1, size / 2));
+            if (length == 1)
+                for (auto* e : { &a, &b })
+                    e->setsize (size + 5);
+        }
+    }
+}
+
 TEST (CombF, DampedCombFeedsBackThroughItsLowpass)
 {
     fv3::comb_f c;
