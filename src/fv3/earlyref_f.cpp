@@ -1,5 +1,6 @@
 #include "fv3/earlyref_f.h"
 #include "simd/float4.h"
+#include "simd/float8.h"
 
 #include "fv3/reflections.h"
 
@@ -146,31 +147,36 @@ void earlyref_f::loadReflection (const float* newDelayL, const float* newGainL, 
     mute();
 }
 
+using simd::float8;
+
 SIMD_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vector<float>& gain,
                                         const std::vector<std::int64_t>& offset, std::int64_t n, float* sums) noexcept
 {
-    // Groups of sums in vectors, tap by tap, each sum still adding its taps in table order.
+    // Groups of sums in vectors (of eight lanes, then of four), tap by tap, each sum still adding its
+    // taps in table order.
     const float* const first = line.end() - n; // the first input of the pass
     const std::size_t taps = gain.size();
     std::int64_t j = 0;
-    const auto group = [&] (auto vectors) {
+    const auto group = [&] (auto vectors, auto lanes) SIMD_INLINE_LAMBDA {
         constexpr int count = decltype (vectors)::value;
-        for (; j + 4 * count <= n; j += 4 * count)
+        using V = decltype (lanes);
+        constexpr int width = std::is_same_v<V, float8> ? 8 : 4;
+        for (; j + width * count <= n; j += width * count)
         {
-            float4 acc[count];
+            V acc[count];
             for (std::size_t k = 0; k < taps; ++k)
             {
-                const float4 g (gain[k]);
                 const float* const from = first + j - offset[k];
                 for (int v = 0; v < count; ++v)
-                    acc[v] += g * float4::load (from + 4 * v);
+                    acc[v] = acc[v] + gain[k] * V::load (from + width * v);
             }
             for (int v = 0; v < count; ++v)
-                acc[v].store (sums + j + 4 * v);
+                acc[v].store (sums + j + width * v);
         }
     };
-    group (std::integral_constant<int, 8> {});
-    group (std::integral_constant<int, 1> {});
+    group (std::integral_constant<int, 4> {}, float8());
+    group (std::integral_constant<int, 1> {}, float8());
+    group (std::integral_constant<int, 1> {}, float4());
     for (; j < n; ++j)
     {
         float acc = 0.0f;

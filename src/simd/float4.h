@@ -302,6 +302,8 @@ struct float4
     }
     float4& operator-= (float4 b) noexcept { return *this = *this - b; }
     float4& operator*= (float4 b) noexcept { return *this = *this * b; }
+    /** a times every lane. */
+    friend float4 operator* (float a, float4 b) noexcept { return float4 (a) * b; }
 };
 
 // Scalar twins of lane operations, so that code generic over the sample type (float or float4) reads

@@ -38,6 +38,9 @@ struct float8
     friend SIMD_INLINE float8 operator+ (float8 a, float8 b) noexcept { return a.v + b.v; }
     friend SIMD_INLINE float8 operator- (float8 a, float8 b) noexcept { return a.v - b.v; }
     friend SIMD_INLINE float8 operator* (float8 a, float8 b) noexcept { return a.v * b.v; }
+    /** a times every lane: the broadcast folds into the multiply (float8 (a) can compile to two 16-byte
+        stores and a 32-byte reload, which store forwarding cannot serve). */
+    friend SIMD_INLINE float8 operator* (float a, float8 b) noexcept { return a * b.v; }
 #else
     float4 lo, hi;
 
@@ -57,6 +60,7 @@ struct float8
     friend float8 operator+ (float8 a, float8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
     friend float8 operator- (float8 a, float8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
     friend float8 operator* (float8 a, float8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+    friend float8 operator* (float a, float8 b) noexcept { return { float4 (a) * b.lo, float4 (a) * b.hi }; }
 #endif
 };
 
