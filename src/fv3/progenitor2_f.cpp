@@ -482,20 +482,14 @@ SIMD_HOT_LOOP void progenitor2_f::runInputLanes (std::int64_t n, modpoints plus,
 
 SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
 {
-    bool fourAtOnce = true; // four samples of each allpass read nothing the four write
-    for (int k = 0; k < crossStages; ++k)
-        fourAtOnce = fourAtOnce && crossL[k].getsize() >= 4 && crossR[k].getsize() >= 4;
-
-    // Four samples at a time where the allpasses allow it: both cross-feed chains, then the cross-mix.
-    float4 gL[crossStages], gR[crossStages];
+    std::int64_t shortest = crossL[0].getsize();
     const float* readL[crossStages];
     const float* readR[crossStages];
     float* writeL[crossStages];
     float* writeR[crossStages];
     for (int k = 0; k < crossStages; ++k)
     {
-        gL[k] = float4 (crossL[k].getfeedback());
-        gR[k] = float4 (crossR[k].getfeedback());
+        shortest = std::min ({ shortest, crossL[k].getsize(), crossR[k].getsize() });
         crossL[k].reserve (n);
         crossR[k].reserve (n);
         readL[k] = crossL[k].readCursor();
@@ -503,25 +497,42 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
         writeL[k] = crossL[k].writeCursor();
         writeR[k] = crossR[k].writeCursor();
     }
-    const float4 mix4 (crossmix);
     float* const inL = tankInL;
     float* const inR = tankInR;
+
+    // Both cross-feed chains, then the cross-mix, over runs of samples of type V (eight, then four
+    // samples at a time), where no allpass reads what the run writes (its delay is at least that long).
     std::int64_t i = 0;
-    for (; fourAtOnce && i + 4 <= n; i += 4)
-    {
-        const float4 l = float4::load (inL + i), r = float4::load (inR + i);
-        float4 shapedL = l, shapedR = r;
+    const auto runs = [&] (auto lanes) SIMD_INLINE_LAMBDA {
+        using V = decltype (lanes);
+        constexpr std::int64_t span = std::is_same_v<V, float8> ? 8 : 4;
+        if (shortest < span)
+            return;
+        V gL[crossStages], gR[crossStages];
         for (int k = 0; k < crossStages; ++k)
         {
-            float4 t;
-            shapedL = allpassStep (shapedL, float4::load (readL[k] + i), gL[k], t);
-            t.store (writeL[k] + i);
-            shapedR = allpassStep (shapedR, float4::load (readR[k] + i), gR[k], t);
-            t.store (writeR[k] + i);
+            gL[k] = V (crossL[k].getfeedback());
+            gR[k] = V (crossR[k].getfeedback());
         }
-        (l + mix4 * shapedR).store (inL + i);
-        (r + mix4 * shapedL).store (inR + i);
-    }
+        const V mix (crossmix);
+        for (; i + span <= n; i += span)
+        {
+            const V l = V::load (inL + i), r = V::load (inR + i);
+            V shapedL = l, shapedR = r;
+            for (int k = 0; k < crossStages; ++k)
+            {
+                V t;
+                shapedL = allpassStep (shapedL, V::load (readL[k] + i), gL[k], t);
+                t.store (writeL[k] + i);
+                shapedR = allpassStep (shapedR, V::load (readR[k] + i), gR[k], t);
+                t.store (writeR[k] + i);
+            }
+            (l + mix * shapedR).store (inL + i);
+            (r + mix * shapedL).store (inR + i);
+        }
+    };
+    runs (float8());
+    runs (float4());
     for (; i < n; ++i)
     {
         float shapedL = inL[i], shapedR = inR[i];

@@ -12,7 +12,7 @@
 // Lanes: the DC blockers and the input low-passes run L, R side by side; runInputLanes runs the
 // twenty input allpasses' interpolation states across the allpasses (four lanes) and the signal
 // through both chains across time (eight samples at a time); runCrossFeed runs the cross-feed chains
-// and the cross-mix four samples at a time. The input low-passes run in the tank's loop (see
+// and the cross-mix eight samples at a time. The input low-passes run in the tank's loop (see
 // progenitor_f.h), which follows; the output mixes the thirty taps per side.
 #pragma once
 
