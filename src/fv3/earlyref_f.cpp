@@ -160,7 +160,7 @@ SIMD_HOT_LOOP void earlyref_f::sumTaps (const delayline_f& line, const std::vect
     const auto group = [&] (auto vectors, auto lanes) SIMD_INLINE_LAMBDA {
         constexpr int count = decltype (vectors)::value;
         using V = decltype (lanes);
-        constexpr int width = std::is_same_v<V, float8> ? 8 : 4;
+        constexpr int width = V::laneCount;
         for (; j + width * count <= n; j += width * count)
         {
             V acc[count];

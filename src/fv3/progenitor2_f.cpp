@@ -505,7 +505,7 @@ SIMD_HOT_LOOP void progenitor2_f::runCrossFeed (std::int64_t n) noexcept
     std::int64_t i = 0;
     const auto runs = [&] (auto lanes) SIMD_INLINE_LAMBDA {
         using V = decltype (lanes);
-        constexpr std::int64_t span = std::is_same_v<V, float8> ? 8 : 4;
+        constexpr std::int64_t span = V::laneCount;
         if (shortest < span)
             return;
         V gL[crossStages], gR[crossStages];

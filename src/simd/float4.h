@@ -302,6 +302,7 @@ struct float4
     }
     float4& operator-= (float4 b) noexcept { return *this = *this - b; }
     float4& operator*= (float4 b) noexcept { return *this = *this * b; }
+    static constexpr int laneCount = 4;
     /** a times every lane. */
     friend float4 operator* (float a, float4 b) noexcept { return float4 (a) * b; }
 };

@@ -18,6 +18,8 @@ namespace simd
 // differs between the AVX2 and the baseline versions.
 struct float8
 {
+    static constexpr int laneCount = 8;
+
 #if SIMD_FLOAT8_VECTOR
     typedef float native __attribute__ ((vector_size (32)));
     native v;
