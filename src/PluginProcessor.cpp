@@ -492,8 +492,9 @@ std::unique_ptr<juce::XmlElement> AuralithAudioProcessor::parseStateBlock (const
 
     const auto* bytes = static_cast<const char*> (data) + headerSize;
     const auto textLength = juce::jmin (sizeInBytes - headerSize, length);
-    // Bytes that are not UTF-8 would make the XML reader run past the text.
-    if (! juce::CharPointer_UTF8::isValidString (bytes, textLength))
+    // Bytes that are not UTF-8 would make the XML reader run past the text, and bytes the framework's
+    // strings would write back differently would make the next save unrestorable.
+    if (! auralith::isWellFormedUtf8 (bytes, textLength))
         return {};
 
     // Unlike the framework's reader, a document that ends before its tags are closed (a truncated

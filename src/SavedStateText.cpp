@@ -317,4 +317,50 @@ bool isSafeStateDocument (juce::CharPointer_UTF8 text)
 {
     return DocumentScan (text).run();
 }
+bool isWellFormedUtf8 (const char* bytes, int length) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* const end = p + std::max (0, length);
+    while (p < end && *p != 0)
+    {
+        const unsigned lead = *p;
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        // The continuation bytes a lead byte takes, and the range of the first of them (narrower after
+        // 0xe0, 0xf0: overlong forms; after 0xed: surrogates; after 0xf4: beyond U+10FFFF).
+        int continuations = 0;
+        unsigned low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            continuations = 2;
+            low = lead == 0xe0 ? 0xa0 : low;
+            high = lead == 0xed ? 0x9f : high;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            continuations = 3;
+            low = lead == 0xf0 ? 0x90 : low;
+            high = lead == 0xf4 ? 0x8f : high;
+        }
+        else
+            return false;
+
+        if (end - p <= continuations)
+            return false;
+        for (int k = 1; k <= continuations; ++k)
+        {
+            const unsigned next = p[k];
+            if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xbfu))
+                return false;
+        }
+        p += continuations + 1;
+    }
+    return true;
+}
+
 } // namespace auralith

@@ -26,4 +26,10 @@ inline constexpr int maxStateDocumentNames = 256;
     for is refused, including what the framework would read leniently (a tag name after a space, a
     comment inside a tag). */
 bool isSafeStateDocument (juce::CharPointer_UTF8 text);
+
+/** True when the first `length` bytes, up to the first zero byte, are well-formed UTF-8: no overlong
+    form, no surrogate, nothing above U+10FFFF and no sequence cut short. The framework's own check
+    lets such bytes through, and its strings then write them back as other bytes, which a saved state
+    could not be restored from. */
+bool isWellFormedUtf8 (const char* bytes, int length) noexcept;
 } // namespace auralith

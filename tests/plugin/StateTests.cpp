@@ -147,6 +147,13 @@ TEST (SavedState, BadBlocksAreIgnored)
         { "random bytes", [] { juce::MemoryBlock b (64); juce::Random r (9); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
         // Inputs on which the framework's XML and number readers misbehave.
         { "not UTF-8", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\xff\"/></PARAMS>") },
+        // UTF-8 that the framework lets through but writes back as other bytes: the next save of the
+        // restored state could not be restored.
+        { "overlong form in a tag name", wholeBlock ("<PARAMS><PAR\xc1\xb2 id=\"mix\" value=\"5\"/></PARAMS>") },
+        { "overlong form in a value", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\xe0\x80\xb5\"/></PARAMS>") },
+        { "surrogate", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\"/><X\xed\xa0\x80/></PARAMS>") },
+        { "beyond U+10FFFF", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\"/><X\xf4\x90\x80\x80/></PARAMS>") },
+        { "sequence cut short", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\"/><X\xe2\x82/></PARAMS>") },
         { "processing instruction in content", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\"/><?pi x?>text</PARAMS>") },
         { "repeated attribute", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"5\" value=\"6\"/></PARAMS>") },
         { "exponent beyond an int", wholeBlock ("<PARAMS><PARAM id=\"mix\" value=\"1e-4500047689\"/></PARAMS>") },
@@ -160,6 +167,25 @@ TEST (SavedState, BadBlocksAreIgnored)
         p.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (snapshot (p.processor), before) << c.what;
     }
+}
+
+TEST (SavedState, NonAsciiTextRestoresAndSavesToABlockThatRestoresAlike)
+{
+    // Two-, three- and four-byte characters, at the edges of their ranges, in a foreign element's value:
+    // restored, saved and restored again, the values stay.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"mix\" value=\"5\"/>"
+                             "<X a=\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"/></PARAMS>";
+    PreparedProcessor first;
+    const auto block = makeBlock (stateMagic, (std::int32_t) text.size(), text);
+    first.processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NEAR (first.get ("mix"), 5.0f, 1e-4f);
+
+    juce::MemoryBlock saved;
+    first.processor.getStateInformation (saved);
+    PreparedProcessor second;
+    second.set ("mix", 77.0f);
+    second.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (snapshot (second.processor), snapshot (first.processor));
 }
 
 TEST (SavedState, LengthBeyondTheBlockIsCutToTheBlock)
